@@ -1,0 +1,2 @@
+// placeholder until the layer lands
+namespace placeholder_storage { int anchor = 0; }

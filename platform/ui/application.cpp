@@ -1,0 +1,61 @@
+#include "platform/ui/application.h"
+
+#include <QCoreApplication>
+#include <QMessageBox>
+#include <stdexcept>
+
+namespace ui {
+namespace {
+QString& titleText() {
+    static QString title;
+    return title;
+}
+Application::FailureHandler& failureHandler() {
+    static Application::FailureHandler handler;
+    return handler;
+}
+}  // namespace
+
+void Application::setTitle(const QString& title) {
+    titleText() = title;
+    QCoreApplication::setApplicationName(title);
+}
+
+QString Application::title() { return titleText(); }
+
+void Application::setFailureHandler(FailureHandler handler) { failureHandler() = std::move(handler); }
+
+void Application::showFailure(const QString& message) {
+    if (failureHandler()) {
+        failureHandler()(message);
+        return;
+    }
+    QMessageBox box(QMessageBox::Critical, titleText(), message, QMessageBox::Ok);
+    box.exec();
+}
+
+QString exceptionText(const std::exception_ptr& failure) {
+    try {
+        std::rethrow_exception(failure);
+    } catch (const std::exception& e) {
+        return QString::fromUtf8(e.what());
+    } catch (...) {
+        return QStringLiteral("Unknown failure");
+    }
+}
+
+void Application::handleCurrentException() {
+    const QString text = exceptionText(std::current_exception());
+    try {
+        showFailure(text);
+    } catch (...) {
+        // A failing failure handler must not take the event loop down with it.
+    }
+}
+
+void Application::processMessages() {
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
+
+}  // namespace ui

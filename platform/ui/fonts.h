@@ -1,0 +1,13 @@
+#pragma once
+// Stand-in fonts, the same on every machine: the project installs DejaVu.
+
+#include <QFont>
+
+namespace ui {
+
+// The window font, standing in for "MS Sans Serif" 8 pt (11 pixels high).
+QFont windowFont();
+// The stamp font, standing in for "Terminal" 14 pt (19 pixels high at 96 dpi).
+QFont terminalFont();
+
+}  // namespace ui

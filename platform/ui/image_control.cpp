@@ -1,0 +1,45 @@
+#include "platform/ui/image_control.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+
+#include "platform/ui/application.h"
+#include "platform/ui/picture_placement.h"
+
+namespace ui {
+
+TImage::TImage(QWidget* parent) : QWidget(parent) {}
+
+QRect TImage::destinationRect() const {
+    if (picture_.isEmpty()) return {};
+    const int w = picture_.width();
+    const int h = picture_.height();
+    const int cw = width();
+    const int ch = height();
+    if (Stretch) {
+        if (Proportional) {
+            QRect r = proportionalPlacement(w, h, cw, ch);
+            if (!Center) r.moveTopLeft({0, 0});
+            return r;
+        }
+        return QRect(0, 0, cw, ch);
+    }
+    if (Center) return QRect((cw - w) / 2, (ch - h) / 2, w, h);
+    return QRect(0, 0, w, h);
+}
+
+void TImage::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    if (!Transparent) painter.fillRect(rect(), palette().window());
+    const QRect target = destinationRect();
+    if (target.isEmpty()) return;
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.drawImage(target, picture_.image());
+}
+
+void TImage::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && OnClick)
+        Application::guard([this] { OnClick(this); });
+}
+
+}  // namespace ui

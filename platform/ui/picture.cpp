@@ -1,0 +1,94 @@
+#include "platform/ui/picture.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <atomic>
+#include <mutex>
+#include <unistd.h>
+
+#include "platform/jpeg/jpeg_codec.h"
+
+namespace ui {
+
+struct TPicture::Graphic {
+    QImage pixels;
+    mutable std::once_flag encodeOnce;
+    mutable std::vector<std::uint8_t> jpeg;
+    mutable std::atomic<bool> encoded{false};
+};
+
+TPicture TPicture::fromImage(const QImage& pixels) {
+    TPicture picture;
+    if (pixels.isNull()) return picture;
+    picture.graphic_ = std::make_shared<Graphic>();
+    picture.graphic_->pixels =
+        pixels.format() == QImage::Format_RGB888 ? pixels : pixels.convertToFormat(QImage::Format_RGB888);
+    return picture;
+}
+
+TPicture TPicture::fromJpeg(std::vector<std::uint8_t> data) {
+    const jpeg::RgbImage rgb = jpeg::decodeToRgb(data.data(), data.size());
+    QImage pixels(rgb.width, rgb.height, QImage::Format_RGB888);
+    const int rowBytes = rgb.width * 3;
+    for (int y = 0; y < rgb.height; ++y)
+        std::memcpy(pixels.scanLine(y), rgb.pixels.data() + static_cast<std::size_t>(y) * rowBytes, rowBytes);
+    TPicture picture;
+    picture.graphic_ = std::make_shared<Graphic>();
+    picture.graphic_->pixels = std::move(pixels);
+    std::call_once(picture.graphic_->encodeOnce, [&] { picture.graphic_->jpeg = std::move(data); });
+    picture.graphic_->encoded = true;
+    return picture;
+}
+
+int TPicture::width() const { return graphic_ ? graphic_->pixels.width() : 0; }
+int TPicture::height() const { return graphic_ ? graphic_->pixels.height() : 0; }
+
+const QImage& TPicture::image() const {
+    static const QImage none;
+    return graphic_ ? graphic_->pixels : none;
+}
+
+const std::vector<std::uint8_t>& TPicture::encode() const {
+    static const std::vector<std::uint8_t> nothing;
+    if (!graphic_) return nothing;
+    Graphic& g = *graphic_;
+    std::call_once(g.encodeOnce, [&g] {
+        const jpeg::RgbView view{g.pixels.constBits(), g.pixels.width(), g.pixels.height(), g.pixels.bytesPerLine()};
+        g.jpeg = jpeg::encodeRgb(view, 90);
+        g.encoded = true;
+    });
+    return g.jpeg;
+}
+
+bool TPicture::isEncoded() const { return graphic_ && graphic_->encoded.load(); }
+
+void TPicture::saveToFile(const QString& path) const {
+    if (!graphic_) return;
+    const std::vector<std::uint8_t>& data = encode();
+    const QString fullPath = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+    const QByteArray nativePath = QFile::encodeName(path);
+    const int fd = ::open(nativePath.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    auto fail = [&fullPath](int error) {
+        throw EFCreateError(QStringLiteral("Cannot create file \"%1\". %2")
+                                .arg(fullPath, QString::fromLocal8Bit(std::strerror(error)))
+                                .toStdString());
+    };
+    if (fd < 0) fail(errno);
+    std::size_t written = 0;
+    while (written < data.size()) {
+        const ssize_t n = ::write(fd, data.data() + written, data.size() - written);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            const int error = errno;
+            ::close(fd);
+            fail(error);
+        }
+        written += static_cast<std::size_t>(n);
+    }
+    if (::close(fd) != 0) fail(errno);
+}
+
+}  // namespace ui

@@ -1,0 +1,58 @@
+#pragma once
+// Picture holders: a picture is empty or holds one JPEG picture (pixels plus its
+// JPEG encoding, made on first need and then kept). Copies share the immutable
+// pixels and the encoding, so assigning is cheap and later changes of the source
+// never reach the copy.
+//
+// Main thread, except encode(), which any thread may call: it runs at most once
+// per encoding and all copies of the picture then share the result.
+
+#include <QImage>
+#include <QString>
+#include <cstdint>
+#include <memory>
+#include <stdexcept>
+#include <vector>
+
+namespace ui {
+
+// A file that cannot be created or opened for writing.
+class EFCreateError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+class TPicture {
+public:
+    TPicture() = default;
+
+    // Holds `pixels` (converted to 24-bit RGB); the JPEG data is encoded on first need.
+    static TPicture fromImage(const QImage& pixels);
+    // Decodes JPEG data with libjpeg; the data itself is kept as the picture's encoding.
+    // Throws jpeg::JpegError when it is not a readable JPEG.
+    static TPicture fromJpeg(std::vector<std::uint8_t> data);
+
+    bool isEmpty() const { return !graphic_; }
+    void clear() { graphic_.reset(); }
+    void assign(const TPicture& source) { graphic_ = source.graphic_; }
+
+    int width() const;
+    int height() const;
+    // The pixels, 24-bit RGB; a null image when empty.
+    const QImage& image() const;
+
+    // JPEG at quality 90, baseline. Encoded once; thread-safe. Empty picture: empty data.
+    const std::vector<std::uint8_t>& encode() const;
+    bool isEncoded() const;
+
+    // Empty picture: nothing happens, no file is touched. Otherwise the file is created
+    // or emptied and the JPEG data written. Throws EFCreateError naming the full path
+    // and the system's text for the error.
+    void saveToFile(const QString& path) const;
+
+private:
+    struct Graphic;
+    std::shared_ptr<Graphic> graphic_;
+};
+
+}  // namespace ui

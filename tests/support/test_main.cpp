@@ -1,0 +1,16 @@
+// Main of every test binary: a headless QApplication, GStreamer, and a failure
+// handler that records failures instead of showing message boxes.
+#include <QApplication>
+#include <gst/gst.h>
+#include <gtest/gtest.h>
+
+#include "tests/support/failure_recorder.h"
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
+    testing::InitGoogleTest(&argc, argv);
+    gst_init(&argc, &argv);
+    QApplication app(argc, argv);
+    testsupport::FailureRecorder::install();
+    return RUN_ALL_TESTS();
+}
