@@ -1,0 +1,2 @@
+// station window sources land here
+namespace station_anchor { int anchor = 0; }
