@@ -44,6 +44,10 @@ class FrameSink {
 public:
     virtual ~FrameSink() = default;
     virtual void frameArrived(const VideoFrame& frame) = 0;
+    // The capture is about to stop its pipeline: a streaming thread waiting inside
+    // frameArrived must return at once, and no new wait may begin until streamEnded.
+    // Called on the main thread before the pipeline is brought down.
+    virtual void stopWaiting() {}
     // The stream stopped (a stop or a close of the capture). Called on the main thread
     // after the streaming thread has stopped delivering.
     virtual void streamEnded() = 0;
