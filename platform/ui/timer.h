@@ -17,6 +17,7 @@ public:
     bool enabled() const { return timer_.isActive(); }
     void setInterval(int intervalMs);
     int interval() const { return timer_.interval(); }
+    int remainingTime() const { return timer_.remainingTime(); }
 
     // Called at each tick through Application::guard.
     std::function<void()> OnTimer;

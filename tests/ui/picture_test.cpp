@@ -1,0 +1,95 @@
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include "platform/ui/image_control.h"
+#include "platform/ui/picture.h"
+#include "platform/ui/picture_placement.h"
+#include "tests/support/jpeg_inspect.h"
+
+namespace {
+
+QImage solidImage(int w, int h, QColor colour) {
+    QImage image(w, h, QImage::Format_RGB888);
+    image.fill(colour);
+    return image;
+}
+
+struct PlacementCase {
+    const char* name;
+    int w, h, cw, ch;
+    QRect expected;
+};
+
+TEST(PicturePlacement, KeepsProportionsWithTruncationAndCentres) {
+    const PlacementCase cases[] = {
+        {"wide picture, wide control", 640, 480, 168, 195, QRect(0, 34, 168, 126)},
+        {"wide picture limited by height", 640, 480, 400, 100, QRect(133, 0, 133, 100)},
+        {"tall picture, wide control", 768, 1024, 168, 195, QRect(11, 0, 146, 195)},
+        {"tall picture limited by width", 768, 1024, 100, 400, QRect(0, 133, 100, 133)},
+        {"square picture", 100, 100, 168, 195, QRect(0, 13, 168, 168)},
+        {"wide picture truncates the height", 3, 2, 10, 10, QRect(0, 2, 10, 6)},
+        {"tall picture truncates the width", 2, 3, 10, 10, QRect(2, 0, 6, 10)},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ui::proportionalPlacement(c.w, c.h, c.cw, c.ch), c.expected) << c.name;
+    EXPECT_TRUE(ui::proportionalPlacement(0, 10, 100, 100).isEmpty());
+}
+
+TEST(ImageControl, DisplayOptionsDecideWhereThePictureGoes) {
+    ui::TImage image(nullptr);
+    image.resize(200, 100);
+    EXPECT_TRUE(image.destinationRect().isEmpty()) << "an empty picture shows nothing";
+    image.Picture() = ui::TPicture::fromImage(solidImage(50, 50, Qt::red));
+    EXPECT_EQ(image.destinationRect(), QRect(0, 0, 50, 50)) << "own size, top left";
+    image.Center = true;
+    EXPECT_EQ(image.destinationRect(), QRect(75, 25, 50, 50));
+    image.Stretch = true;
+    EXPECT_EQ(image.destinationRect(), QRect(0, 0, 200, 100));
+    image.Proportional = true;
+    EXPECT_EQ(image.destinationRect(), QRect(50, 0, 100, 100));
+}
+
+TEST(Picture, AssignGivesAnIndependentCopyAndEmptySourceEmpties) {
+    ui::TPicture a = ui::TPicture::fromImage(solidImage(8, 8, Qt::blue));
+    ui::TPicture b;
+    b.assign(a);
+    a = ui::TPicture::fromImage(solidImage(4, 4, Qt::green));
+    EXPECT_EQ(b.width(), 8) << "later changes of the source do not reach the copy";
+    b.assign(ui::TPicture());
+    EXPECT_TRUE(b.isEmpty());
+}
+
+TEST(Picture, SavesJpegOnceEncodedAndReportsFailuresByPath) {
+    QTemporaryDir dir;
+    const ui::TPicture picture = ui::TPicture::fromImage(solidImage(64, 32, Qt::darkCyan));
+    EXPECT_FALSE(picture.isEncoded());
+    const QString path = dir.filePath(QStringLiteral("ev1.jpg"));
+    picture.saveToFile(path);
+    EXPECT_TRUE(picture.isEncoded());
+    const auto facts = testsupport::inspectJpeg(path);
+    ASSERT_TRUE(facts.has_value());
+    EXPECT_EQ(facts->width, 64);
+    EXPECT_EQ(facts->height, 32);
+    EXPECT_EQ(facts->components, 3);
+    EXPECT_FALSE(facts->progressive);
+    EXPECT_TRUE(facts->jfif);
+    EXPECT_EQ(facts->firstLuminanceQuant, 3) << "quality 90";
+
+    // An empty picture touches nothing.
+    ui::TPicture().saveToFile(dir.filePath(QStringLiteral("none.jpg")));
+    EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("none.jpg"))));
+
+    // A folder where the file should go: the error names the full path and the system's reason.
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("ev5.jpg")));
+    try {
+        picture.saveToFile(dir.filePath(QStringLiteral("ev5.jpg")));
+        FAIL() << "expected EFCreateError";
+    } catch (const ui::EFCreateError& e) {
+        EXPECT_EQ(QString::fromUtf8(e.what()),
+                  QStringLiteral("Cannot create file \"%1\". Is a directory").arg(dir.filePath(QStringLiteral("ev5.jpg"))));
+    }
+}
+
+}  // namespace
