@@ -1,0 +1,75 @@
+#pragma once
+// The per-frame filter: hands the frames that the capture's streaming thread offers
+// to a handler on the main thread, through a first-in first-out queue.
+//
+// Streaming thread: a frame offered while Enabled is false passes without reaching the
+// handler. Otherwise it joins the queue (a counted reference, no pixel copy); while
+// kCapacity frames are pending the streaming thread waits until the main thread takes
+// one, so frames are never dropped while the stream runs.
+// Main thread: a drain takes the frames one at a time in queue order and calls the
+// handler for each that finds Enabled still true as it is taken; a frame taken while
+// Enabled is false is dropped. One drain delivers every frame pending at that moment.
+//
+// The handler may pump messages (ui::Application::processMessages): frames still pending
+// are then delivered by the nested pump, each exactly once and in queue order, and the
+// outer drain goes on with whatever is left afterwards.
+//
+// Destroy the filter on the main thread once the stream has ended (no streaming thread
+// inside frameArrived any more).
+
+#include <QObject>
+#include <condition_variable>
+#include <cstddef>
+#include <deque>
+#include <functional>
+#include <mutex>
+
+#include "platform/capture/video_frame.h"
+
+namespace capture {
+
+class TVLGenericFilter : public QObject, public FrameSink {
+    Q_OBJECT
+public:
+    static constexpr std::size_t kCapacity = 600;
+
+    // Main thread. Enabled starts true.
+    explicit TVLGenericFilter(QObject* owner);
+
+    // Any thread.
+    void setEnabled(bool enabled);
+    bool Enabled() const;
+
+    // Called on the main thread for each frame delivered, through ui::Application::guard:
+    // a failure reaches the application's failure handler and later frames still arrive.
+    // Set on the main thread.
+    std::function<void(const VideoFrame& InBuffer)> OnProcessData;
+
+    // Streaming thread.
+    void frameArrived(const VideoFrame& frame) override;
+    // Main thread: a producer waiting on a full queue returns at once, and until
+    // streamEnded no new wait begins (a frame that finds the queue full is then dropped;
+    // the stream is being brought down and its pending frames go with it).
+    void stopWaiting() override;
+    // Main thread: the pending frames are discarded; a new stream may wait again.
+    void streamEnded() override;
+
+    // Any thread: frames queued and not yet taken.
+    std::size_t pendingCount() const;
+
+private:
+    void drain();
+    // Posts a drain unless one is already posted and not yet begun. Call with mutex_ held;
+    // returns whether the caller must post (outside the lock).
+    bool claimDrainPost();
+    void postDrain();
+
+    mutable std::mutex mutex_;
+    std::condition_variable notFull_;  // signalled when a frame is taken or waiting ends
+    bool enabled_ = true;              // guarded by mutex_
+    std::deque<VideoFrame> pending_;   // guarded by mutex_
+    bool drainPosted_ = false;         // guarded by mutex_: a drain is posted and has not begun
+    bool released_ = false;            // guarded by mutex_: stopWaiting until streamEnded
+};
+
+}  // namespace capture

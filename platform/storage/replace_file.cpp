@@ -1,0 +1,112 @@
+#include "platform/storage/replace_file.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <atomic>
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace storage {
+
+namespace {
+
+// Closes the descriptor and, unless released, removes the file it was made for.
+class TemporaryFile {
+public:
+    TemporaryFile() = default;
+    TemporaryFile(const TemporaryFile&) = delete;
+    TemporaryFile& operator=(const TemporaryFile&) = delete;
+    ~TemporaryFile() {
+        close();
+        if (!path_.isEmpty()) ::unlink(path_.constData());
+    }
+
+    // Makes a new file "<target>.<pid>.<n>.tmp" beside the target.
+    bool create(const QByteArray& target) {
+        static std::atomic<unsigned> counter{0};
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            QByteArray candidate = target + '.' + QByteArray::number(::getpid()) + '.'
+                                   + QByteArray::number(counter.fetch_add(1)) + ".tmp";
+            const int fd = ::open(candidate.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+            if (fd >= 0) {
+                fd_ = fd;
+                path_ = std::move(candidate);
+                return true;
+            }
+            if (errno != EEXIST) return false;
+        }
+        return false;
+    }
+
+    int fd() const { return fd_; }
+
+    bool close() {
+        if (fd_ < 0) return true;
+        const bool ok = ::close(fd_) == 0;
+        fd_ = -1;
+        return ok;
+    }
+
+    // The file now belongs to whoever renamed it: keep it.
+    void release() { path_.clear(); }
+    const QByteArray& path() const { return path_; }
+
+private:
+    int fd_ = -1;
+    QByteArray path_;
+};
+
+bool writeAll(int fd, const QByteArray& bytes) {
+    const char* data = bytes.constData();
+    qsizetype left = bytes.size();
+    while (left > 0) {
+        const ssize_t written = ::write(fd, data, static_cast<size_t>(left));
+        if (written < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        data += written;
+        left -= written;
+    }
+    return true;
+}
+
+void syncFolder(const QByteArray& folder) {
+    const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    ::fsync(fd);
+    ::close(fd);
+}
+
+}  // namespace
+
+bool replaceFileContents(const QString& path, const QByteArray& bytes) {
+    QFileInfo info(path);
+    if (info.isSymLink()) {
+        const QString target = info.canonicalFilePath();
+        if (!target.isEmpty()) info = QFileInfo(target);
+    }
+    const QString folder = info.absolutePath();
+    if (!QDir().mkpath(folder)) return false;
+
+    const QByteArray target = QFile::encodeName(info.absoluteFilePath());
+    TemporaryFile temporary;
+    if (!temporary.create(target)) return false;
+
+    struct stat old {};
+    if (::stat(target.constData(), &old) == 0 && S_ISREG(old.st_mode)) {
+        if (::fchmod(temporary.fd(), old.st_mode & 07777) != 0) return false;
+    }
+    if (!writeAll(temporary.fd(), bytes)) return false;
+    if (::fsync(temporary.fd()) != 0) return false;
+    if (!temporary.close()) return false;
+    if (::rename(temporary.path().constData(), target.constData()) != 0) return false;
+    temporary.release();
+    syncFolder(QFile::encodeName(folder));
+    return true;
+}
+
+}  // namespace storage
