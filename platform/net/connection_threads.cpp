@@ -1,0 +1,90 @@
+#include "platform/net/connection_threads.h"
+
+#include <QtGlobal>
+#include <utility>
+#include <vector>
+
+namespace net {
+
+ConnectionThreads::ConnectionThreads(ConnectionHandlers handlers)
+    : handlers_(std::make_shared<const ConnectionHandlers>(std::move(handlers))), shared_(std::make_shared<Shared>()) {}
+
+ConnectionThreads::~ConnectionThreads() { stopAll(); }
+
+void ConnectionThreads::serve(const std::shared_ptr<Shared>& shared, const std::shared_ptr<Entry>& entry,
+                              const std::shared_ptr<const ConnectionHandlers>& handlers) {
+    TIdContext& context = *entry->context;
+    try {
+        if (handlers->onConnect) handlers->onConnect(context);
+        while (context.connected()) {
+            if (handlers->onExecute)
+                handlers->onExecute(context);
+            else
+                context.IOHandler().ReadLn();
+        }
+    } catch (...) {
+        // The peer closed, a line was too long, reading or the event failed: each of
+        // these ends only this connection, without a message.
+    }
+    context.close();
+    {
+        std::lock_guard guard(shared->lock);
+        entry->finished = true;
+    }
+    shared->finished.notify_all();
+}
+
+void ConnectionThreads::start(std::shared_ptr<TIdContext> context) {
+    std::vector<std::shared_ptr<Entry>> ended;
+    {
+        std::lock_guard guard(shared_->lock);
+        if (shared_->stopped) {
+            context->disconnect();
+            context->close();
+            return;
+        }
+        for (auto it = shared_->entries.begin(); it != shared_->entries.end();) {
+            if ((*it)->finished) {
+                ended.push_back(*it);
+                it = shared_->entries.erase(it);
+            } else {
+                ++it;
+            }
+        }
+        auto entry = std::make_shared<Entry>();
+        entry->context = std::move(context);
+        entry->thread = std::thread(serve, shared_, entry, handlers_);
+        shared_->entries.push_back(std::move(entry));
+    }
+    for (const auto& entry : ended) entry->thread.join();
+}
+
+void ConnectionThreads::stopAll(std::chrono::milliseconds bound) {
+    std::unique_lock guard(shared_->lock);
+    shared_->stopped = true;
+    for (const auto& entry : shared_->entries) entry->context->disconnect();
+    shared_->finished.wait_for(guard, bound, [&] {
+        for (const auto& entry : shared_->entries)
+            if (!entry->finished) return false;
+        return true;
+    });
+    std::vector<std::pair<std::shared_ptr<Entry>, bool>> entries;  // with whether it has finished
+    for (const auto& entry : shared_->entries) entries.emplace_back(entry, entry->finished);
+    shared_->entries.clear();
+    guard.unlock();
+    for (const auto& [entry, finished] : entries) {
+        if (finished) {
+            entry->thread.join();
+        } else {
+            qWarning("TCP server: a connection's event did not end within the stop's wait; left to finish alone");
+            entry->thread.detach();
+        }
+    }
+}
+
+std::size_t ConnectionThreads::count() const {
+    std::lock_guard guard(shared_->lock);
+    return shared_->entries.size();
+}
+
+}  // namespace net

@@ -1,0 +1,65 @@
+#pragma once
+// The threads of one start of the server's connections: one thread per connection,
+// which runs the connect event once and then the execute event again and again until
+// the connection ends. A failure of either event ends that connection silently.
+
+#include <chrono>
+#include <condition_variable>
+#include <cstddef>
+#include <functional>
+#include <list>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+#include "platform/net/context.h"
+
+namespace net {
+
+struct ConnectionHandlers {
+    std::function<void(TIdContext&)> onConnect;
+    std::function<void(TIdContext&)> onExecute;  // empty: lines are read and dropped
+};
+
+class ConnectionThreads {
+public:
+    explicit ConnectionThreads(ConnectionHandlers handlers);
+    ConnectionThreads(const ConnectionThreads&) = delete;
+    ConnectionThreads& operator=(const ConnectionThreads&) = delete;
+    // Stops all with the default bound.
+    ~ConnectionThreads();
+
+    // Accepting threads. Starts the thread of a new connection, and joins the threads
+    // of connections that have ended meanwhile. After stopAll() the connection is
+    // ended at once instead.
+    void start(std::shared_ptr<TIdContext> context);
+
+    // Main thread. Ends every connection and joins its thread, waiting at most `bound`
+    // for all of them. A thread still busy then (an event that blocks elsewhere) is left
+    // to finish on its own; it keeps what it uses alive.
+    void stopAll(std::chrono::milliseconds bound = std::chrono::seconds(5));
+
+    // Any thread. Connections whose thread has not been joined yet.
+    std::size_t count() const;
+
+private:
+    struct Entry {
+        std::shared_ptr<TIdContext> context;
+        std::thread thread;     // set under Shared::lock before the thread can finish
+        bool finished = false;  // guarded by Shared::lock
+    };
+    struct Shared {
+        mutable std::mutex lock;
+        std::condition_variable finished;
+        std::list<std::shared_ptr<Entry>> entries;  // guarded by lock
+        bool stopped = false;                       // guarded by lock
+    };
+
+    static void serve(const std::shared_ptr<Shared>& shared, const std::shared_ptr<Entry>& entry,
+                      const std::shared_ptr<const ConnectionHandlers>& handlers);
+
+    const std::shared_ptr<const ConnectionHandlers> handlers_;
+    const std::shared_ptr<Shared> shared_;
+};
+
+}  // namespace net

@@ -1,0 +1,59 @@
+#pragma once
+// One accepted connection: its peer, its line reader, and its hand-overs to the
+// main thread.
+
+#include <QString>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+
+#include "platform/net/io_handler.h"
+#include "platform/net/main_thread_gate.h"
+#include "platform/net/unique_fd.h"
+
+namespace net {
+
+class TIdContext {
+public:
+    // Takes over the accepted `socket`. `peerIP` is the peer's address in numeric
+    // text form ("127.0.0.1", "::1").
+    TIdContext(UniqueFd socket, QString peerIP, std::uint16_t peerPort, std::shared_ptr<MainThreadGate> gate);
+    TIdContext(const TIdContext&) = delete;
+    TIdContext& operator=(const TIdContext&) = delete;
+
+    // Any thread.
+    QString PeerIP() const { return peerIP_; }
+    std::uint16_t PeerPort() const { return peerPort_; }
+
+    // Connection thread only.
+    TIdIOHandler& IOHandler() { return ioHandler_; }
+
+    // Connection thread. Runs `onMain` later on the main thread without waiting for it;
+    // dropped if the server stops first.
+    void notify(std::function<void()> onMain);
+    // Connection thread. Runs `onMain` on the main thread and waits until it has run;
+    // rethrows here what it threw. A stop of the server cancels the wait with
+    // EIdConnClosedGracefully (an `onMain` not yet started is then dropped).
+    void synchronize(std::function<void()> onMain);
+
+    // Any thread. Ends the connection: a read under way returns with the connection
+    // closed, and connected() turns false. The socket stays open until close().
+    void disconnect();
+    bool connected() const;
+
+    // Connection thread, once it has stopped reading: releases the socket.
+    void close();
+
+private:
+    const QString peerIP_;
+    const std::uint16_t peerPort_;
+    const std::shared_ptr<MainThreadGate> gate_;
+
+    mutable std::mutex socketLock_;
+    UniqueFd socket_;            // guarded by socketLock_ (closing); read by ioHandler_ on the connection thread
+    bool disconnected_ = false;  // guarded by socketLock_
+    TIdIOHandler ioHandler_;     // connection thread only
+};
+
+}  // namespace net
