@@ -1,0 +1,45 @@
+#include "platform/capture/bus_watch.h"
+
+#include <QSocketNotifier>
+
+#include "platform/ui/application.h"
+
+namespace capture {
+
+BusWatch::BusWatch(GstBus* bus, Handler handler, QObject* parent)
+    : QObject(parent), bus_(BusHandle::addRef(bus)), handler_(std::move(handler)) {
+    GPollFD pollFd{};
+    gst_bus_get_pollfd(bus_.get(), &pollFd);
+    notifier_ = new QSocketNotifier(pollFd.fd, QSocketNotifier::Read, this);
+    connect(notifier_, &QSocketNotifier::activated, this, [this] { ui::Application::guard([this] { drain(); }); });
+    // Messages posted before the notifier existed raise no new readiness: take them now.
+    QMetaObject::invokeMethod(this, [this] { ui::Application::guard([this] { drain(); }); }, Qt::QueuedConnection);
+}
+
+BusWatch::~BusWatch() = default;
+
+void BusWatch::drain() {
+    // Popping a message also clears the descriptor's readiness for it.
+    while (auto message = MessageHandle::adopt(gst_bus_pop(bus_.get()))) handler_(message.get());
+}
+
+QString describeProblem(GstMessage* message) {
+    GError* rawError = nullptr;
+    gchar* rawDebug = nullptr;
+    if (GST_MESSAGE_TYPE(message) == GST_MESSAGE_ERROR)
+        gst_message_parse_error(message, &rawError, &rawDebug);
+    else if (GST_MESSAGE_TYPE(message) == GST_MESSAGE_WARNING)
+        gst_message_parse_warning(message, &rawError, &rawDebug);
+    else
+        return {};
+    const auto error = ErrorHandle::adopt(rawError);
+    const auto debug = GStringHandle::adopt(rawDebug);
+    const auto source = GStringHandle::adopt(GST_MESSAGE_SRC(message) ? gst_object_get_path_string(GST_MESSAGE_SRC(message))
+                                                                      : nullptr);
+    QString text = QStringLiteral("%1: %2").arg(QString::fromUtf8(source ? source.get() : "pipeline"),
+                                                QString::fromUtf8(error ? error.get()->message : "unknown failure"));
+    if (debug) text += QStringLiteral(" (%1)").arg(QString::fromUtf8(debug.get()));
+    return text;
+}
+
+}  // namespace capture

@@ -1,0 +1,37 @@
+#pragma once
+// How a pipeline's bus messages reach the main thread: a QSocketNotifier on the
+// bus's poll descriptor wakes the Qt event loop, which pops every pending message
+// and hands each to the handler, in order. Nothing runs on GStreamer's threads.
+// Main thread only (create, destroy, and the handler runs there).
+
+#include <QObject>
+#include <QString>
+#include <functional>
+
+#include "platform/capture/gst_handles.h"
+
+class QSocketNotifier;
+
+namespace capture {
+
+class BusWatch : public QObject {
+    Q_OBJECT
+public:
+    using Handler = std::function<void(GstMessage* message)>;
+    // The handler must not throw; it may destroy nothing that owns this watch.
+    BusWatch(GstBus* bus, Handler handler, QObject* parent = nullptr);
+    ~BusWatch() override;
+
+private:
+    void drain();
+
+    BusHandle bus_;
+    QSocketNotifier* notifier_;  // child of this
+    Handler handler_;
+};
+
+// "<element>: <message> (<debug>)" for an error or warning message; empty for
+// other kinds. Any thread.
+QString describeProblem(GstMessage* message);
+
+}  // namespace capture

@@ -1,0 +1,147 @@
+#include "platform/capture/capture_pipeline.h"
+
+#include <gst/app/gstappsink.h>
+
+#include "platform/capture/bus_watch.h"
+#include "platform/capture/capture_error.h"
+
+namespace capture {
+namespace {
+
+GstElement* makeElement(const char* factory, const char* name) {
+    GstElement* element = gst_element_factory_make(factory, name);
+    if (element == nullptr)
+        throw ECaptureError(QStringLiteral("The GStreamer element \"%1\" is not installed.").arg(factory).toStdString());
+    return element;
+}
+
+// Adds a floating element to the bin, which takes it over.
+GstElement* addTo(GstElement* bin, GstElement* element) {
+    gst_bin_add(GST_BIN(bin), element);
+    return element;
+}
+
+GstElement* deviceElement(GstDevice* device, const char* name) {
+    GstElement* element = gst_device_create_element(device, name);
+    if (element == nullptr) {
+        const auto display = GStringHandle::adopt(gst_device_get_display_name(device));
+        throw ECaptureError(
+            QStringLiteral("The device \"%1\" gives no source element.").arg(QString::fromUtf8(display.get())).toStdString());
+    }
+    return element;
+}
+
+void link(GstElement* from, GstElement* to) {
+    if (!gst_element_link(from, to))
+        throw ECaptureError(QStringLiteral("Cannot link %1 to %2.")
+                                .arg(QString::fromUtf8(GST_ELEMENT_NAME(from)), QString::fromUtf8(GST_ELEMENT_NAME(to)))
+                                .toStdString());
+}
+
+}  // namespace
+
+CapturePipeline::CapturePipeline(GstDevice* video, GstDevice* audio, FrameCallback onFrame)
+    : pipeline_(ElementHandle::sinkFloating(gst_pipeline_new("capture"))),
+      videoDevice_(DeviceHandle::addRef(video)),
+      onFrame_(std::move(onFrame)) {
+    GstElement* bin = pipeline_.get();
+    source_ = addTo(bin, deviceElement(video, "video-source"));
+    sizeFilter_ = addTo(bin, makeElement("capsfilter", "video-size"));
+    GstElement* convert = addTo(bin, makeElement("videoconvert", "video-convert"));
+    GstElement* appsink = addTo(bin, makeElement("appsink", "frames"));
+
+    const auto rgb = CapsHandle::adopt(gst_caps_from_string("video/x-raw,format=RGB"));
+    // sync=false: a live camera's frames go out as they come, never held for the clock.
+    // The callback pulls each sample as it arrives, so the queue holds the one being
+    // handed over; drop=false: the appsink itself never discards a frame, each sink
+    // applies its own policy (the filter waits, the recorder drops beyond its queue).
+    g_object_set(appsink, "caps", rgb.get(), "sync", FALSE, "max-buffers", 1u, "drop", FALSE, "emit-signals", FALSE,
+                 "enable-last-sample", FALSE, nullptr);
+    GstAppSinkCallbacks callbacks{};
+    callbacks.new_sample = &CapturePipeline::onNewSample;
+    gst_app_sink_set_callbacks(GST_APP_SINK(appsink), &callbacks, this, nullptr);
+
+    link(source_, sizeFilter_);
+    link(sizeFilter_, convert);
+    link(convert, appsink);
+
+    if (audio != nullptr) {
+        // The sound is opened with the picture but used by nothing: it is discarded.
+        GstElement* audioSource = addTo(bin, deviceElement(audio, "audio-source"));
+        GstElement* discard = addTo(bin, makeElement("fakesink", "audio-discard"));
+        g_object_set(discard, "sync", FALSE, "async", FALSE, nullptr);
+        link(audioSource, discard);
+    }
+}
+
+CapturePipeline::~CapturePipeline() {
+    // NULL joins every streaming thread, so the frame callback is over before `this` goes.
+    gst_element_set_state(pipeline_.get(), GST_STATE_NULL);
+}
+
+GstBus* CapturePipeline::bus() const { return GST_ELEMENT_BUS(pipeline_.get()); }
+
+GstFlowReturn CapturePipeline::onNewSample(GstAppSink* appsink, gpointer self) {
+    auto sample = SampleHandle::adopt(gst_app_sink_pull_sample(appsink));
+    if (!sample) return GST_FLOW_FLUSHING;
+    static_cast<CapturePipeline*>(self)->onFrame_(sample.get());
+    return GST_FLOW_OK;
+}
+
+void CapturePipeline::askSize(int width, int height, bool current) {
+    const auto anySize = CapsHandle::adopt(gst_caps_from_string("video/x-raw"));
+    if (current) {
+        g_object_set(sizeFilter_, "caps", anySize.get(), nullptr);
+        return;
+    }
+    auto wanted = CapsHandle::adopt(
+        gst_caps_new_simple("video/x-raw", "width", G_TYPE_INT, width, "height", G_TYPE_INT, height, nullptr));
+    const auto sinkPad = PadHandle::adopt(gst_element_get_static_pad(sizeFilter_, "sink"));
+    const auto offered = CapsHandle::adopt(gst_pad_peer_query_caps(sinkPad.get(), nullptr));
+    if (offered && !gst_caps_is_any(offered.get())) {
+        // The device says what it can deliver: ask the size only when it is among it.
+        g_object_set(sizeFilter_, "caps", gst_caps_can_intersect(offered.get(), wanted.get()) ? wanted.get() : anySize.get(),
+                     nullptr);
+        return;
+    }
+    // The device does not say before it streams: the size first, any raw size after it.
+    auto preference = CapsHandle::adopt(gst_caps_copy(wanted.get()));
+    gst_caps_append(preference.get(), gst_caps_copy(anySize.get()));
+    g_object_set(sizeFilter_, "caps", preference.get(), nullptr);
+}
+
+QString CapturePipeline::askedCaps() const {
+    GstCaps* raw = nullptr;
+    g_object_get(sizeFilter_, "caps", &raw, nullptr);
+    const auto caps = CapsHandle::adopt(raw);
+    const auto text = GStringHandle::adopt(caps ? gst_caps_to_string(caps.get()) : nullptr);
+    return QString::fromUtf8(text ? text.get() : "");
+}
+
+QString CapturePipeline::devicePath() const {
+    // V4L2 devices name their node among the device properties; fall back on a
+    // "device" property of the source element.
+    const auto properties = StructureHandle::adopt(gst_device_get_properties(videoDevice_.get()));
+    if (properties) {
+        for (const char* key : {"api.v4l2.path", "device.path"}) {
+            const gchar* path = gst_structure_get_string(properties.get(), key);
+            if (path != nullptr && g_str_has_prefix(path, "/dev/")) return QString::fromUtf8(path);
+        }
+    }
+    GParamSpec* spec = g_object_class_find_property(G_OBJECT_GET_CLASS(source_), "device");
+    if (spec != nullptr && spec->value_type == G_TYPE_STRING) {
+        gchar* raw = nullptr;
+        g_object_get(source_, "device", &raw, nullptr);
+        const auto path = GStringHandle::adopt(raw);
+        if (path && g_str_has_prefix(path.get(), "/dev/")) return QString::fromUtf8(path.get());
+    }
+    return {};
+}
+
+QString CapturePipeline::takeError(const QString& fallback) {
+    const auto bus = BusHandle::adopt(gst_element_get_bus(pipeline_.get()));
+    const auto message = MessageHandle::adopt(gst_bus_pop_filtered(bus.get(), GST_MESSAGE_ERROR));
+    return message ? describeProblem(message.get()) : fallback;
+}
+
+}  // namespace capture

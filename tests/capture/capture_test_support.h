@@ -1,0 +1,139 @@
+#pragma once
+// Test sinks, a pipeline-control fake and frame makers for the capture tests.
+
+#include <gst/gst.h>
+#include <gst/video/video.h>
+
+#include <QByteArray>
+#include <QRgb>
+#include <QString>
+#include <QStringList>
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <optional>
+
+#include "platform/capture/gst_handles.h"
+#include "platform/capture/pipeline_control.h"
+#include "platform/capture/video_frame.h"
+
+namespace capturetest {
+
+inline constexpr const char* kVcamName = "Lumbrano Virtual Camera";
+
+// Sets an environment variable for the life of the object (the virtual camera reads
+// its settings at every probe).
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const QByteArray& value) : name_(name), old_(qgetenv(name)), had_(qEnvironmentVariableIsSet(name)) {
+        qputenv(name, value);
+    }
+    ~ScopedEnv() {
+        if (had_) qputenv(name_, old_);
+        else qunsetenv(name_);
+    }
+
+private:
+    const char* name_;
+    QByteArray old_;
+    bool had_;
+};
+
+// Counts frames and records what it was told, in order.
+class RecordingSink : public capture::FrameSink {
+public:
+    void frameArrived(const capture::VideoFrame& frame) override {
+        std::lock_guard lock(mutex_);
+        ++frames_;
+        last_ = frame;
+        if (frame.image().format() != QImage::Format_RGB888) ++wrongFormat_;
+    }
+    void stopWaiting() override { note(QStringLiteral("stopWaiting")); }
+    void streamEnded() override { note(QStringLiteral("streamEnded")); }
+
+    int frames() const { std::lock_guard lock(mutex_); return frames_; }
+    int wrongFormat() const { std::lock_guard lock(mutex_); return wrongFormat_; }
+    capture::VideoFrame last() const { std::lock_guard lock(mutex_); return last_; }
+    QStringList events() const { std::lock_guard lock(mutex_); return events_; }
+    // Frames seen when each event came, e.g. "streamEnded@42".
+    QStringList eventFrames() const { std::lock_guard lock(mutex_); return eventFrames_; }
+
+private:
+    void note(const QString& event) {
+        std::lock_guard lock(mutex_);
+        events_ << event;
+        eventFrames_ << QStringLiteral("%1@%2").arg(event).arg(frames_);
+    }
+    mutable std::mutex mutex_;
+    int frames_ = 0;
+    int wrongFormat_ = 0;
+    capture::VideoFrame last_;
+    QStringList events_;
+    QStringList eventFrames_;
+};
+
+// Waits inside frameArrived, like a consumer whose queue is full, until it is told
+// to stop waiting.
+class BlockingSink : public capture::FrameSink {
+public:
+    void frameArrived(const capture::VideoFrame&) override {
+        std::unique_lock lock(mutex_);
+        if (released_) return;
+        blocked_ = true;
+        wake_.wait(lock, [this] { return released_; });
+        blocked_ = false;
+    }
+    void stopWaiting() override {
+        std::lock_guard lock(mutex_);
+        released_ = true;
+        wake_.notify_all();
+    }
+    void streamEnded() override {
+        std::lock_guard lock(mutex_);
+        ended_ = true;
+        released_ = false;
+    }
+    bool blocked() const { std::lock_guard lock(mutex_); return blocked_; }
+    bool ended() const { std::lock_guard lock(mutex_); return ended_; }
+
+private:
+    mutable std::mutex mutex_;
+    std::condition_variable wake_;
+    bool blocked_ = false;
+    bool released_ = false;
+    bool ended_ = false;
+};
+
+// GStreamer's state changes, except the one it is told to refuse.
+class RefusingControl : public capture::PipelineControl {
+public:
+    GstStateChangeReturn setState(GstElement* pipeline, GstState state) override {
+        if (refused.load() == state) return GST_STATE_CHANGE_FAILURE;
+        return gst_element_set_state(pipeline, state);
+    }
+    std::atomic<GstState> refused{GST_STATE_VOID_PENDING};  // VOID_PENDING: refuse nothing
+};
+
+// A frame of one colour, made the way the capture makes its frames.
+inline capture::VideoFrame solidFrame(int width, int height, QRgb colour) {
+    GstVideoInfo info;
+    gst_video_info_set_format(&info, GST_VIDEO_FORMAT_RGB, width, height);
+    GstBuffer* buffer = gst_buffer_new_allocate(nullptr, GST_VIDEO_INFO_SIZE(&info), nullptr);
+    GstMapInfo map;
+    gst_buffer_map(buffer, &map, GST_MAP_WRITE);
+    for (int y = 0; y < height; ++y) {
+        guint8* row = map.data + y * GST_VIDEO_INFO_PLANE_STRIDE(&info, 0);
+        for (int x = 0; x < width; ++x) {
+            row[3 * x] = qRed(colour);
+            row[3 * x + 1] = qGreen(colour);
+            row[3 * x + 2] = qBlue(colour);
+        }
+    }
+    gst_buffer_unmap(buffer, &map);
+    const auto caps = capture::CapsHandle::adopt(gst_video_info_to_caps(&info));
+    const auto ownBuffer = capture::BufferHandle::adopt(buffer);
+    const auto sample = capture::SampleHandle::adopt(gst_sample_new(buffer, caps.get(), nullptr, nullptr));
+    return capture::VideoFrame::fromSample(sample.get());
+}
+
+}  // namespace capturetest
