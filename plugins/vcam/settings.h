@@ -1,0 +1,43 @@
+#pragma once
+// What the virtual camera offers and the environment variables that tune it.
+// Every function may be called on any thread; each reads the environment afresh.
+
+#include "plugins/vcam/handles.h"
+
+#include <string>
+
+namespace vcam {
+
+inline constexpr const char* kDisplayName = "Lumbrano Virtual Camera";
+inline constexpr const char* kDeviceClass = "Video/Source";
+inline constexpr const char* kDeviceApi = "lumbrano-virtual";
+inline constexpr const char* kSourceFactory = "lumbranovcamsrc";
+inline constexpr int kMinSize = 16;
+inline constexpr int kMaxSize = 4096;
+inline constexpr int kMinFramerate = 1;
+inline constexpr int kMaxFramerate = 120;
+inline constexpr int kDefaultFramerate = 30;
+inline constexpr int kMaxCameraCount = 64;
+
+// LUMBRANO_VCAM_COUNT: how many devices the provider lists (0..64, default 1).
+// A value that is not a whole number in range is reported and gives the default.
+int cameraCount();
+
+// LUMBRANO_VCAM_FPS: the frame rate used when downstream leaves it open
+// (1..120, default 30). Bad values are reported and give the default.
+int defaultFramerate();
+
+// The caps a device advertises: video/x-raw in every format videotestsrc can draw,
+// sizes and frame rates within the limits above. Null when videotestsrc is missing.
+CapsHandle deviceCaps();
+
+// The formats a camera usually delivers, as video/x-raw caps with a list of
+// them (YUY2, I420, NV12, BGRx, RGB: the first is the one a source picks when
+// downstream leaves the format open).
+CapsHandle cameraFormatCaps();
+
+// The device path of camera `index`, e.g. "lumbrano-vcam:0" (kept in the device's
+// properties and in the source element's "device" property).
+std::string devicePath(int index);
+
+}  // namespace vcam
