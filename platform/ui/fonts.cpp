@@ -3,9 +3,10 @@
 namespace ui {
 
 QFont windowFont() {
-    QFont font(QStringLiteral("DejaVu Sans"));
+    // Condensed: its widths come closest to the bitmap font the layout was drawn for.
+    QFont font(QStringLiteral("DejaVu Sans Condensed"));
     font.setStyleHint(QFont::SansSerif);
-    font.setPixelSize(11);
+    font.setPixelSize(10);
     return font;
 }
 

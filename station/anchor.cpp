@@ -1,2 +1,0 @@
-// station window sources land here
-namespace station_anchor { int anchor = 0; }

@@ -1,0 +1,123 @@
+// The event procedure: a trigger holds the ring six frames after the slot written
+// last, then the twelve slots are written as photographs into the code's folder.
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QScopeGuard>
+#include <future>
+#include <vector>
+
+#include "platform/capture/generic_filter.h"
+#include "platform/capture/video_logger.h"
+#include "platform/ui/application.h"
+#include "platform/ui/image_control.h"
+#include "platform/ui/led.h"
+#include "platform/ui/timer.h"
+#include "station/UMainCorvessa.h"
+#include "station/event_folder.h"
+#include "station/frame_stamp.h"
+
+void TFFoto::Text(QObject*) {
+    Timer2->setEnabled(false);
+    Timer3->setEnabled(false);
+    VLDSVideoLogger1->setEnabled(false);
+
+    bool setTheEvent = false;
+    // Closing steps, on every way out.
+    auto closing = qScopeGuard([&] {
+        if (setTheEvent) en_evento = false;
+        Timer2->setEnabled(true);
+        ILLed1->setValue(false);
+    });
+
+    const QString code = edObra->text();  // this run's own copy
+    if (code.isEmpty()) return;
+
+    if (!en_evento) {
+        marca_evento = kTriggerMarker;
+        indice_final = indice_foto + 6;
+        if (indice_final > 12) indice_final = indice_foto - 6;
+        en_evento = true;
+        setTheEvent = true;
+    }
+
+    // Wait until the frame that fills the target slot has been stored. The passes turn
+    // without sleeping: with the filter off nothing is queued, so a dispatch that slept
+    // for the next message could stall the wait. The wait also ends when no frame has
+    // been stored for a while (no camera, capture stopped) or the program is closing:
+    // the slots are then written as they stand, so the frames before the reading are kept.
+    QElapsedTimer sinceLastFrame;
+    sinceLastFrame.start();
+    int storedBefore = contador_fotos;
+    do {
+        VLGenericFilter1->setEnabled(!VLGenericFilter1->Enabled());
+        ui::Application::processMessages();
+        Timer2->setEnabled(false);
+        if (contador_fotos != storedBefore) {
+            storedBefore = contador_fotos;
+            sinceLastFrame.restart();
+        }
+    } while (indice_foto != indice_final && sinceLastFrame.elapsed() < environment_.eventWaitBoundMs && !closing_);
+
+    VLGenericFilter1->setEnabled(false);
+    const QString folder = kEventsFolder + u'/' + safeFolderName(code);
+    if (!QDir(folder).exists()) QDir().mkdir(folder);
+    mover_fotos(code);
+}
+
+void TFFoto::edObraKeyUp(QObject* Sender, int Key, Qt::KeyboardModifiers) {
+    if (Key != 13 || edObra->text().isEmpty()) return;
+    Text(Sender);
+    Timer3->setEnabled(true);
+    edObra->clear();
+}
+
+QString TFFoto::marca_tiempo(bool sin_minutos, bool con_secuencia) {
+    const QDateTime reading = environment_.now();
+    secuencia = nextSecuencia(secuencia);
+    return timeStampText(reading, secuencia, sin_minutos, con_secuencia);
+}
+
+void TFFoto::mover_fotos(const QString& destino) {
+    QString folderName = safeFolderName(destino);
+    if (destino == kNoRead) {
+        // A stamped folder never replaces an earlier event's photographs: when the name
+        // is taken, the sequence moves on to the next free number of that hour, past 99
+        // only when all hundred two-digit numbers are taken.
+        const QDateTime reading = environment_.now();
+        secuencia = nextSecuencia(secuencia);
+        auto nameFor = [&](int number) { return destino + u'-' + timeStampText(reading, number, true, true); };
+        auto taken = [&](int number) { return QDir(kEventsFolder + u'/' + nameFor(number)).exists(); };
+        for (int tries = 0; tries < 99 && taken(secuencia); ++tries) secuencia = nextSecuencia(secuencia);
+        if (taken(secuencia)) {
+            secuencia = 100;
+            while (taken(secuencia)) ++secuencia;
+        }
+        folderName = nameFor(secuencia);
+    }
+    const QString folder = kEventsFolder + u'/' + folderName;
+    if (!QDir(folder).exists()) QDir().mkdir(folder);
+
+    // Encode the slots in parallel; files are still written, and thumbnails set, in
+    // slot order below, each save waiting for its own slot's encoding. A slot encoded
+    // by an earlier run (a joined event) is not encoded again.
+    std::vector<std::future<void>> encodings;
+    for (int slot = 1; slot <= 12; ++slot) {
+        const ui::TPicture& picture = fotos[static_cast<std::size_t>(slot)];
+        if (picture.isEmpty() || picture.isEncoded()) continue;
+        encodings.push_back(std::async(std::launch::async, [picture] {
+            try {
+                picture.encode();
+            } catch (...) {
+                // The save of that slot encodes again and reports the failure itself.
+            }
+        }));
+    }
+    for (int slot = 1; slot <= 12; ++slot) {
+        ui::TImage* thumbnail = Image[static_cast<std::size_t>(slot)];
+        thumbnail->Picture().assign(fotos[static_cast<std::size_t>(slot)]);
+        thumbnail->pictureChanged();
+        thumbnail->Picture().saveToFile(folder + QStringLiteral("/ev") + QString::number(slot) + QStringLiteral(".jpg"));
+    }
+}

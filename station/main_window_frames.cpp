@@ -1,0 +1,56 @@
+// The frame ring: each frame the gate lets through is stamped and stored in the next
+// of twelve slots; the frame gate; the running mean of the time between stored frames.
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScopeGuard>
+
+#include "platform/capture/generic_filter.h"
+#include "platform/capture/video_frame.h"
+#include "platform/ui/timer.h"
+#include "station/UMainCorvessa.h"
+#include "station/frame_stamp.h"
+#include "station/running_mean.h"
+
+void TFFoto::VLGenericFilter1ProcessData(const capture::VideoFrame& InBuffer) {
+    // Hold: while an event waits and the ring has reached its target slot, nothing is stored.
+    if (en_evento && indice_foto == indice_final) return;
+
+    Timer2->setEnabled(false);
+    const int previousSlot = indice_foto;
+    indice_foto = indice_foto + 1;
+    if (indice_foto == 13) indice_foto = 1;
+    // A failure below leaves the ring as it was (the slot still holds its older frame and
+    // the index goes back) and the gate running; the failure itself reaches the failure handler.
+    auto restore = qScopeGuard([&] {
+        indice_foto = previousSlot;
+        Timer2->setEnabled(true);
+    });
+
+    QImage work = InBuffer.image().copy();
+    if (work.isNull()) throw std::runtime_error("Out of memory while copying a frame");
+    drawFrameStamp(work, stampText(edObra->text(), environment_.now(), environment_.locale, marca_evento));
+    marca_evento.clear();
+
+    if (!QDir(QStringLiteral("Eventos")).exists()) QDir().mkdir(QStringLiteral("Eventos"));
+
+    const ui::TPicture picture = ui::TPicture::fromImage(work);
+    const qint64 elapsed = cronometro.elapsed();
+    ltiempo->setText(nextMeanCaption(ltiempo->text(), elapsed, environment_.locale));
+    fotos[static_cast<std::size_t>(indice_foto)].assign(picture);
+    cronometro.restart();
+    ++contador_fotos;  // frames stored since start-up
+
+    restore.dismiss();
+    Timer2->setEnabled(true);
+    SnapshotButton->setEnabled(true);
+}
+
+void TFFoto::Timer2Timer(QObject*) { VLGenericFilter1->setEnabled(!VLGenericFilter1->Enabled()); }
+
+void TFFoto::SnapshotButtonClick(QObject*) {
+    VLGenericFilter1->setEnabled(true);
+    Timer2->setEnabled(true);
+    Timer3->setEnabled(true);
+}

@@ -1,0 +1,12 @@
+#include "station/placeholder_pictures.h"
+
+#include <QFile>
+
+std::array<QByteArray, 12> placeholderPictures() {
+    std::array<QByteArray, 12> pictures;
+    for (int i = 0; i < 12; ++i) {
+        QFile file(QStringLiteral(":/placeholders/foto%1.jpg").arg(i + 1));
+        if (file.open(QIODevice::ReadOnly)) pictures[static_cast<std::size_t>(i)] = file.readAll();
+    }
+    return pictures;
+}

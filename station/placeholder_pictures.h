@@ -1,0 +1,7 @@
+#pragma once
+// The twelve 640 x 480 JPEG placeholder pictures the thumbnails hold before the first
+// event, stored among the program's resources.
+#include <QByteArray>
+#include <array>
+
+std::array<QByteArray, 12> placeholderPictures();

@@ -1,0 +1,13 @@
+#pragma once
+// The window's stored settings: the listener's state and port and the splitter's
+// position in section "FFiltro", plus the value item "p".
+
+#include <memory>
+
+class TFFoto;
+namespace storage {
+class TJvAppIniFileStorage;
+class TJvFormStorage;
+}  // namespace storage
+
+std::unique_ptr<storage::TJvFormStorage> makeFormStorage(TFFoto& window, storage::TJvAppIniFileStorage& storage);
