@@ -1,0 +1,57 @@
+#pragma once
+// A real main window in a temporary working directory, with the virtual camera
+// (GST_PLUGIN_PATH is set by CTest), a settings file of its own and an injectable clock.
+#include <QDir>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <memory>
+
+#include "station/UMainCorvessa.h"
+#include "station/imagen.h"
+#include "tests/support/failure_recorder.h"
+#include "tests/support/pump.h"
+
+namespace testsupport {
+
+class StationFixture : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(work_.isValid());
+        previousDir_ = QDir::currentPath();
+        QDir::setCurrent(work_.path());
+        FailureRecorder::clear();
+    }
+    void TearDown() override {
+        window.reset();
+        viewer.reset();
+        QDir::setCurrent(previousDir_);
+    }
+
+    // Creates the window (FormCreate runs); show() runs FormShow, which opens and starts the camera.
+    TFFoto& create(TFFotoEnvironment environment = {}) {
+        if (environment.settingsPath.isEmpty()) environment.settingsPath = work_.filePath(QStringLiteral("Pelvadra.ini"));
+        viewer = std::make_unique<TFimagen>();
+        window = std::make_unique<TFFoto>(viewer.get(), std::move(environment));
+        return *window;
+    }
+    TFFoto& createAndShow(TFFotoEnvironment environment = {}) {
+        TFFoto& w = create(std::move(environment));
+        w.show();
+        return w;
+    }
+    // Waits until `count` more frames have been stored in the ring.
+    bool waitForStoredFrames(int count, std::chrono::milliseconds deadline = std::chrono::seconds(30)) {
+        const int target = window->contador_fotos + count;
+        return pumpUntil([&] { return window->contador_fotos >= target; }, deadline);
+    }
+    QString workPath(const QString& relative = {}) const { return relative.isEmpty() ? work_.path() : work_.filePath(relative); }
+
+    std::unique_ptr<TFimagen> viewer;
+    std::unique_ptr<TFFoto> window;
+
+private:
+    QTemporaryDir work_;
+    QString previousDir_;
+};
+
+}  // namespace testsupport
