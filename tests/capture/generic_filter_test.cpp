@@ -1,4 +1,5 @@
 #include "platform/capture/generic_filter.h"
+#include "platform/capture/gst_handles.h"
 
 #include <gst/gst.h>
 #include <gst/video/video.h>
@@ -8,7 +9,6 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
-#include <memory>
 #include <numeric>
 #include <stdexcept>
 #include <thread>
@@ -24,21 +24,15 @@ using capture::TVLGenericFilter;
 using capture::VideoFrame;
 using namespace std::chrono_literals;
 
-struct MiniObjectUnref {
-    void operator()(void* object) const { gst_mini_object_unref(GST_MINI_OBJECT_CAST(object)); }
-};
-template <class T>
-using MiniObjectPtr = std::unique_ptr<T, MiniObjectUnref>;
-
 // A tiny RGB frame whose presentation time carries its sequence number.
 VideoFrame makeFrame(std::uint64_t sequence) {
     GstVideoInfo info;
     gst_video_info_set_format(&info, GST_VIDEO_FORMAT_RGB, 4, 2);
-    MiniObjectPtr<GstCaps> caps(gst_video_info_to_caps(&info));
-    MiniObjectPtr<GstBuffer> buffer(gst_buffer_new_allocate(nullptr, GST_VIDEO_INFO_SIZE(&info), nullptr));
+    const auto caps = capture::CapsHandle::adopt(gst_video_info_to_caps(&info));
+    const auto buffer = capture::BufferHandle::adopt(gst_buffer_new_allocate(nullptr, GST_VIDEO_INFO_SIZE(&info), nullptr));
     gst_buffer_memset(buffer.get(), 0, 0x40, GST_VIDEO_INFO_SIZE(&info));
     GST_BUFFER_PTS(buffer.get()) = sequence;
-    MiniObjectPtr<GstSample> sample(gst_sample_new(buffer.get(), caps.get(), nullptr, nullptr));
+    const auto sample = capture::SampleHandle::adopt(gst_sample_new(buffer.get(), caps.get(), nullptr, nullptr));
     return VideoFrame::fromSample(sample.get());
 }
 
