@@ -8,6 +8,7 @@
 #include "platform/ui/application.h"
 #include "platform/ui/fonts.h"
 #include "platform/ui/style.h"
+#include "platform/ui/termination_signals.h"
 #include "station/UMainCorvessa.h"
 #include "station/imagen.h"
 
@@ -33,6 +34,7 @@ int main(int argc, char** argv) {
         FFoto->move(area.center() - QPoint(FFoto->width() / 2, FFoto->height() / 2));
     }
     FFoto->show();
+    ui::closeOnTerminationSignals(FFoto.get());
     const int rc = application.exec();
 
     // The windows and their components go; the settings file is written as the main window's storage goes.

@@ -221,9 +221,21 @@ Decoded decode(const QString& path, bool mjpeg) {
 class VideoLoggerTest : public ::testing::Test {
 protected:
     QString path(const char* name) const { return dir_.filePath(name); }
-    void waitIdle(TVLDSVideoLogger& logger) { ASSERT_TRUE(logger.waitForIdle(kDeadline)); }
+    void feed(int firstIndex, int count) { ::feed(logger_, maker_, firstIndex, count); }
+    static void endStream(TVLDSVideoLogger& logger) {
+        logger.streamEnded();
+        ASSERT_TRUE(logger.waitForIdle(kDeadline));
+    }
+    void endStream() { endStream(logger_); }
+    void waitIdle() { ASSERT_TRUE(logger_.waitForIdle(kDeadline)); }
+    // A finished motion JPEG file of `frames` frames made by maker_.
+    static void expectFile(const QString& file, int frames) {
+        expectFinishedAvi(readAvi(file), frames, 64, 48, true);
+    }
 
     QTemporaryDir dir_;
+    FrameMaker maker_{64, 48};
+    TVLDSVideoLogger logger_{nullptr};  // destroyed first: a file it still has open is finished
 };
 
 // --- Timing of the frames in a file ----------------------------------------------------
@@ -296,14 +308,11 @@ TEST_F(VideoLoggerTest, RecordsMotionJpegAviAtTheCapturedSize) {
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.width << "x" << c.height);
         const QString file = path("sized.mpeg");
-        FrameMaker maker(c.width, c.height);
-        {
-            TVLDSVideoLogger logger(nullptr);
-            logger.setFileName(file);
-            feed(logger, maker, 0, 12);
-            logger.streamEnded();
-            waitIdle(logger);
-        }
+        TVLDSVideoLogger logger(nullptr);
+        logger.setFileName(file);
+        ::feed(logger, FrameMaker(c.width, c.height), 0, 12);
+        endStream(logger);
+
         const AviInfo avi = readAvi(file);
         expectFinishedAvi(avi, 12, c.width, c.height, true);
         EXPECT_EQ(avi.rate, 30u);
@@ -325,16 +334,11 @@ TEST_F(VideoLoggerTest, RelativeNameIsInTheCurrentDirectoryAndReplacesAnOldFile)
         ASSERT_TRUE(old.open(QIODevice::WriteOnly));
         old.write(QByteArray(4 * 1024 * 1024, 'x'));
     }
-    FrameMaker maker(64, 48);
-    {
-        TVLDSVideoLogger logger(nullptr);
-        logger.setFileName("Video-2.mpeg");
-        feed(logger, maker, 0, 3);
-        logger.streamEnded();
-        waitIdle(logger);
-    }
+    logger_.setFileName("Video-2.mpeg");
+    feed(0, 3);
+    endStream();
     QDir::setCurrent(before);
-    expectFinishedAvi(readAvi(path("Video-2.mpeg")), 3, 64, 48, true);
+    expectFile(path("Video-2.mpeg"), 3);
 }
 
 TEST_F(VideoLoggerTest, WritesUncompressedVideoWhenTheEncoderCannotBeUsed) {
@@ -342,15 +346,12 @@ TEST_F(VideoLoggerTest, WritesUncompressedVideoWhenTheEncoderCannotBeUsed) {
     for (const char* encoder : encoders) {
         SCOPED_TRACE(encoder);
         const QString file = path("raw.avi");
-        FrameMaker maker(64, 48);
-        {
-            TVLDSVideoLogger logger(nullptr);
-            logger.setEncoderFactory(encoder);
-            logger.setFileName(file);
-            feed(logger, maker, 0, 5);
-            logger.streamEnded();
-            waitIdle(logger);
-        }
+        TVLDSVideoLogger logger(nullptr);
+        logger.setEncoderFactory(encoder);
+        logger.setFileName(file);
+        ::feed(logger, maker_, 0, 5);
+        endStream(logger);
+
         expectFinishedAvi(readAvi(file), 5, 64, 48, false);
         const Decoded decoded = decode(file, false);
         EXPECT_TRUE(decoded.reachedEnd);
@@ -359,6 +360,8 @@ TEST_F(VideoLoggerTest, WritesUncompressedVideoWhenTheEncoderCannotBeUsed) {
 }
 
 TEST_F(VideoLoggerTest, NothingIsCreatedUnlessAFileNameIsSetAndRecordingIsOn) {
+    EXPECT_TRUE(logger_.Enabled());
+    EXPECT_TRUE(logger_.FileName().isEmpty());
     struct Case {
         const char* name;
         bool setName;
@@ -366,31 +369,25 @@ TEST_F(VideoLoggerTest, NothingIsCreatedUnlessAFileNameIsSetAndRecordingIsOn) {
     } cases[] = {{"no file name", false, true}, {"disabled", true, false}, {"neither", false, false}};
     for (const Case& c : cases) {
         TVLDSVideoLogger logger(nullptr);
-        EXPECT_TRUE(logger.Enabled());
-        EXPECT_TRUE(logger.FileName().isEmpty());
         if (c.setName) logger.setFileName(path("never.mpeg"));
         logger.setEnabled(c.enabled);
-        feed(logger, FrameMaker(64, 48), 0, 5);
-        logger.streamEnded();
-        waitIdle(logger);
+        ::feed(logger, maker_, 0, 5);
+        endStream(logger);
         EXPECT_FALSE(QFile::exists(path("never.mpeg"))) << c.name;
     }
 }
 
 TEST_F(VideoLoggerTest, PauseKeepsTheFileOpenAndResumingContinuesItWithoutAGap) {
     const QString file = path("video-ultima-captura.mpeg");
-    FrameMaker maker(64, 48);
-    TVLDSVideoLogger logger(nullptr);
-    logger.setFileName(file);
-    feed(logger, maker, 0, 5);
-    logger.setEnabled(false);
-    feed(logger, maker, 5, 20);  // the capture runs on: 20 frames left out
-    logger.setEnabled(true);
-    feed(logger, maker, 25, 5);
-    logger.streamEnded();
-    waitIdle(logger);
+    logger_.setFileName(file);
+    feed(0, 5);
+    logger_.setEnabled(false);
+    feed(5, 20);  // the capture runs on: 20 frames left out
+    logger_.setEnabled(true);
+    feed(25, 5);
+    endStream();
 
-    expectFinishedAvi(readAvi(file), 10, 64, 48, true);
+    expectFile(file, 10);
     const Decoded decoded = decode(file, true);
     ASSERT_TRUE(decoded.reachedEnd);
     ASSERT_EQ(decoded.pts.size(), 10u);
@@ -403,81 +400,68 @@ TEST_F(VideoLoggerTest, PauseKeepsTheFileOpenAndResumingContinuesItWithoutAGap) 
 TEST_F(VideoLoggerTest, NewFileNameCompletesTheOpenFileAtTheNextFrameAndOpensTheNewOne) {
     const QString first = path("video-ultima-captura.mpeg");
     const QString second = path("Video-2.mpeg");
-    FrameMaker maker(64, 48);
-    TVLDSVideoLogger logger(nullptr);
-    logger.setFileName(first);
-    feed(logger, maker, 0, 4);
-    logger.setFileName(second);
-    feed(logger, maker, 4, 3);
-    waitIdle(logger);
+    logger_.setFileName(first);
+    feed(0, 4);
+    logger_.setFileName(second);
+    feed(4, 3);
+    waitIdle();
     // The first is finished while the second is still being recorded.
-    expectFinishedAvi(readAvi(first), 4, 64, 48, true);
+    expectFile(first, 4);
     EXPECT_TRUE(decode(first, true).reachedEnd);
-    logger.streamEnded();
-    waitIdle(logger);
-    expectFinishedAvi(readAvi(second), 3, 64, 48, true);
+    endStream();
+    expectFile(second, 3);
 }
 
 TEST_F(VideoLoggerTest, NewFileNameWhilePausedCompletesTheFileAndOpensNothing) {
     const QString first = path("Video-2.mpeg");
     const QString second = path("video-ultima-captura.mpeg");
-    FrameMaker maker(64, 48);
-    TVLDSVideoLogger logger(nullptr);
-    logger.setFileName(first);
-    feed(logger, maker, 0, 3);
-    logger.setEnabled(false);
-    logger.setFileName(second);
-    feed(logger, maker, 3, 2);
-    waitIdle(logger);
-    expectFinishedAvi(readAvi(first), 3, 64, 48, true);
+    logger_.setFileName(first);
+    feed(0, 3);
+    logger_.setEnabled(false);
+    logger_.setFileName(second);
+    feed(3, 2);
+    waitIdle();
+    expectFile(first, 3);
     EXPECT_FALSE(QFile::exists(second));
     // Back on under the first name: a new recording, replacing the completed file.
-    logger.setFileName(first);
-    logger.setEnabled(true);
-    feed(logger, maker, 5, 2);
-    logger.streamEnded();
-    waitIdle(logger);
-    expectFinishedAvi(readAvi(first), 2, 64, 48, true);
+    logger_.setFileName(first);
+    logger_.setEnabled(true);
+    feed(5, 2);
+    endStream();
+    expectFile(first, 2);
 }
 
 TEST_F(VideoLoggerTest, SettingWhatIsAlreadySetChangesNothing) {
     const QString file = path("same.mpeg");
-    FrameMaker maker(64, 48);
-    TVLDSVideoLogger logger(nullptr);
-    logger.setFileName(file);
-    feed(logger, maker, 0, 3);
-    logger.setFileName(file);
-    logger.setEnabled(true);
-    feed(logger, maker, 3, 3);
+    logger_.setFileName(file);
+    feed(0, 3);
+    logger_.setFileName(file);
+    logger_.setEnabled(true);
+    feed(3, 3);
     // A different name set and taken back before any frame saw it.
-    logger.setFileName(path("other.mpeg"));
-    logger.setFileName(file);
-    feed(logger, maker, 6, 3);
-    logger.streamEnded();
-    waitIdle(logger);
-    expectFinishedAvi(readAvi(file), 9, 64, 48, true);
+    logger_.setFileName(path("other.mpeg"));
+    logger_.setFileName(file);
+    feed(6, 3);
+    endStream();
+    expectFile(file, 9);
     EXPECT_FALSE(QFile::exists(path("other.mpeg")));
 }
 
 TEST_F(VideoLoggerTest, StreamEndCompletesTheFilePausedOrNotAndTheNextStartRecordsAnew) {
     for (const bool paused : {false, true}) {
         SCOPED_TRACE(paused ? "paused" : "recording");
-        const QString file = path("ended.mpeg");
-        FrameMaker maker(64, 48);
-        TVLDSVideoLogger logger(nullptr);
-        logger.setFileName(file);
-        feed(logger, maker, 0, 4);
-        if (paused) logger.setEnabled(false);
-        logger.streamEnded();
-        waitIdle(logger);
-        expectFinishedAvi(readAvi(file), 4, 64, 48, true);
+        const QString file = path(paused ? "ended-paused.mpeg" : "ended.mpeg");
+        logger_.setFileName(file);
+        feed(0, 4);
+        if (paused) logger_.setEnabled(false);
+        endStream();
+        expectFile(file, 4);
 
         // The capture starts again with recording on: the same name begins anew.
-        logger.setEnabled(true);
-        feed(logger, maker, 0, 2);
-        logger.streamEnded();
-        waitIdle(logger);
-        expectFinishedAvi(readAvi(file), 2, 64, 48, true);
+        logger_.setEnabled(true);
+        feed(0, 2);
+        endStream();
+        expectFile(file, 2);
     }
 }
 
@@ -486,39 +470,36 @@ TEST_F(VideoLoggerTest, DestroyingTheRecorderFinishesAFileStillOpen) {
     {
         TVLDSVideoLogger logger(nullptr);
         logger.setFileName(file);
-        feed(logger, FrameMaker(64, 48), 0, 6);
+        ::feed(logger, maker_, 0, 6);
         logger.setEnabled(false);
     }
-    expectFinishedAvi(readAvi(file), 6, 64, 48, true);
+    expectFile(file, 6);
     EXPECT_TRUE(decode(file, true).reachedEnd);
 }
 
 TEST_F(VideoLoggerTest, FramesOfAnotherFormatAreLeftOutOfTheOpenFile) {
     const QString file = path("one-format.mpeg");
-    TVLDSVideoLogger logger(nullptr);
-    logger.setFileName(file);
-    feed(logger, FrameMaker(64, 48), 0, 3);
-    feed(logger, FrameMaker(32, 24), 3, 2);
-    logger.streamEnded();
-    waitIdle(logger);
-    expectFinishedAvi(readAvi(file), 3, 64, 48, true);
+    logger_.setFileName(file);
+    feed(0, 3);
+    ::feed(logger_, FrameMaker(32, 24), 3, 2);
+    endStream();
+    expectFile(file, 3);
 }
 
 TEST_F(VideoLoggerTest, AFileThatCannotBeCreatedLeavesItsFramesOutAndTheNextNameRecords) {
     ASSERT_TRUE(QDir(dir_.path()).mkdir("taken.mpeg"));  // a folder where the file should go
     const char* unwritable[] = {"taken.mpeg", "no-such-folder/video.mpeg"};
+    int first = 0;
     for (const char* name : unwritable) {
         SCOPED_TRACE(name);
         const QString good = path("after-failure.mpeg");
-        FrameMaker maker(64, 48);
-        TVLDSVideoLogger logger(nullptr);
-        logger.setFileName(path(name));
-        feed(logger, maker, 0, 3);
-        logger.setFileName(good);
-        feed(logger, maker, 3, 3);
-        logger.streamEnded();
-        waitIdle(logger);
-        expectFinishedAvi(readAvi(good), 3, 64, 48, true);
+        logger_.setFileName(path(name));
+        feed(first, 3);
+        logger_.setFileName(good);
+        feed(first + 3, 3);
+        endStream();
+        expectFile(good, 3);
+        first += 6;
     }
 }
 
@@ -526,16 +507,13 @@ TEST_F(VideoLoggerTest, AFileThatCannotBeCreatedLeavesItsFramesOutAndTheNextName
 // nothing while the writer keeps up (the producer waits for it between batches).
 TEST_F(VideoLoggerTest, WrittenFramesMakeRoomForMore) {
     const QString file = path("long.mpeg");
-    FrameMaker maker(64, 48);
-    TVLDSVideoLogger logger(nullptr);
-    logger.setFileName(file);
+    logger_.setFileName(file);
     for (int batch = 0; batch < 5; ++batch) {
-        feed(logger, maker, batch * 50, 50);
-        waitIdle(logger);
+        feed(batch * 50, 50);
+        waitIdle();
     }
-    logger.streamEnded();
-    waitIdle(logger);
-    expectFinishedAvi(readAvi(file), 250, 64, 48, true);
+    endStream();
+    expectFile(file, 250);
 }
 
 // The file is a FIFO that nobody reads yet, so the recorder's worker is stuck opening
