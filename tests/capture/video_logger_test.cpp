@@ -527,7 +527,7 @@ TEST_F(VideoLoggerTest, AtMostAHundredFramesWaitAndTheCaptureNeverWaits) {
 
     std::atomic<bool> producerDone{false};
     std::thread producer([&] {
-        feed(logger, maker, 0, 1000);
+        ::feed(logger, maker, 0, 1000);
         producerDone = true;
     });
     const auto start = std::chrono::steady_clock::now();
