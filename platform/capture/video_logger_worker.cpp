@@ -85,11 +85,11 @@ void RecorderWorker::carryOut(Command& command) {
     }
     if (!writer_ || command.frame.buffer() == nullptr) return;
     // A new buffer on the same memory: the capture's buffer is shared with its other sinks.
-    GstBuffer* buffer = gst_buffer_copy(command.frame.buffer());
-    GST_BUFFER_PTS(buffer) = command.stamp.pts;
-    GST_BUFFER_DTS(buffer) = command.stamp.pts;
-    GST_BUFFER_DURATION(buffer) = command.stamp.duration;
-    writer_->push(buffer);
+    BufferHandle buffer = BufferHandle::adopt(gst_buffer_copy(command.frame.buffer()));
+    GST_BUFFER_PTS(buffer.get()) = command.stamp.pts;
+    GST_BUFFER_DTS(buffer.get()) = command.stamp.pts;
+    GST_BUFFER_DURATION(buffer.get()) = command.stamp.duration;
+    writer_->push(std::move(buffer));
 }
 
 }  // namespace capture::recorder

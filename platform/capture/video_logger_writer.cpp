@@ -106,15 +106,12 @@ GstPadProbeReturn AviFileWriter::onBufferLeaves(GstPad*, GstPadProbeInfo*, gpoin
     return GST_PAD_PROBE_OK;
 }
 
-void AviFileWriter::push(GstBuffer* buffer) {
-    if (failed_ || stopped_) {
-        gst_buffer_unref(buffer);
-        return;
-    }
+void AviFileWriter::push(BufferHandle buffer) {
+    if (failed_ || stopped_) return;
     // Counted before the push: the source may hand it on before the call returns.
     queued_.fetch_add(1);
     ++pushed_;
-    if (gst_app_src_push_buffer(GST_APP_SRC(source_), buffer) != GST_FLOW_OK) {
+    if (gst_app_src_push_buffer(GST_APP_SRC(source_), buffer.release()) != GST_FLOW_OK) {
         failed_ = true;
         stop();
         return;

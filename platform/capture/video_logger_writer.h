@@ -32,9 +32,8 @@ public:
     bool compressed() const { return compressed_; }
     bool failed() const { return failed_; }
 
-    // Takes over `buffer` and queues it for the file. `queued` counts it until it leaves
-    // the source.
-    void push(GstBuffer* buffer);
+    // Queues `buffer` for the file. `queued` counts it until it leaves the source.
+    void push(BufferHandle buffer);
 
     // Ends the stream and waits, at most `timeout`, until avimux has written the index and
     // the header's totals and the file sink has everything; then stops the pipeline.

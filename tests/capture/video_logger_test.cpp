@@ -36,50 +36,31 @@ using namespace std::chrono_literals;
 constexpr std::uint64_t kFrameStep = 33 * GST_MSECOND;
 constexpr auto kDeadline = 30s;
 
-// Makes RGB frames of one size and colour; the frames share one block of pixels.
+// Makes grey RGB frames of one size at 30 frames per second; the frames share one block
+// of pixels.
 class FrameMaker {
 public:
-    FrameMaker(int width, int height, const char* framerate = "30/1", std::uint8_t red = 200) {
+    FrameMaker(int width, int height) {
         caps_ = capture::CapsHandle::adopt(gst_caps_new_simple("video/x-raw", "format", G_TYPE_STRING, "RGB", "width",
                                                                G_TYPE_INT, width, "height", G_TYPE_INT, height,
-                                                               nullptr));
-        if (framerate != nullptr) {
-            GValue rate = G_VALUE_INIT;
-            g_value_init(&rate, GST_TYPE_FRACTION);
-            gst_value_deserialize(&rate, framerate);
-            gst_caps_set_value(caps_.get(), "framerate", &rate);
-            g_value_unset(&rate);
-        }
+                                                               "framerate", GST_TYPE_FRACTION, 30, 1, nullptr));
         GstVideoInfo info;
         gst_video_info_from_caps(&info, caps_.get());
-        pixels_ = gst_buffer_new_allocate(nullptr, GST_VIDEO_INFO_SIZE(&info), nullptr);
-        GstMapInfo map;
-        gst_buffer_map(pixels_, &map, GST_MAP_WRITE);
-        for (gsize i = 0; i < map.size; i += 3) {
-            map.data[i] = red;
-            if (i + 2 < map.size) {
-                map.data[i + 1] = 40;
-                map.data[i + 2] = 90;
-            }
-        }
-        gst_buffer_unmap(pixels_, &map);
+        pixels_ = capture::BufferHandle::adopt(gst_buffer_new_allocate(nullptr, GST_VIDEO_INFO_SIZE(&info), nullptr));
+        gst_buffer_memset(pixels_.get(), 0, 120, GST_VIDEO_INFO_SIZE(&info));
     }
-    ~FrameMaker() { gst_buffer_unref(pixels_); }
 
     VideoFrame frame(std::uint64_t pts, std::uint64_t duration = kFrameStep) const {
-        GstBuffer* buffer = gst_buffer_copy(pixels_);
-        GST_BUFFER_PTS(buffer) = pts;
-        GST_BUFFER_DURATION(buffer) = duration;
-        GstSample* sample = gst_sample_new(buffer, caps_.get(), nullptr, nullptr);
-        gst_buffer_unref(buffer);
-        VideoFrame result = VideoFrame::fromSample(sample);
-        gst_sample_unref(sample);
-        return result;
+        const auto buffer = capture::BufferHandle::adopt(gst_buffer_copy(pixels_.get()));
+        GST_BUFFER_PTS(buffer.get()) = pts;
+        GST_BUFFER_DURATION(buffer.get()) = duration;
+        const auto sample = capture::SampleHandle::adopt(gst_sample_new(buffer.get(), caps_.get(), nullptr, nullptr));
+        return VideoFrame::fromSample(sample.get());
     }
 
 private:
     capture::CapsHandle caps_;
-    GstBuffer* pixels_ = nullptr;
+    capture::BufferHandle pixels_;
 };
 
 // Feeds `count` frames 33 ms apart from `firstIndex` on, as a camera would.
@@ -194,11 +175,11 @@ struct Decoded {
 // Plays the file through avidemux (and jpegdec for MJPEG) to its end, as a player would.
 Decoded decode(const QString& path, bool mjpeg) {
     Decoded result;
-    GError* error = nullptr;
     const QByteArray description = "filesrc location=\"" + QFile::encodeName(path) + "\" ! avidemux ! " +
                                    (mjpeg ? "jpegdec ! " : "") + "appsink name=out sync=false";
-    auto pipeline = capture::ElementHandle::sinkFloating(gst_parse_launch(description.constData(), &error));
-    if (error != nullptr) g_error_free(error);
+    GError* failure = nullptr;
+    auto pipeline = capture::ElementHandle::sinkFloating(gst_parse_launch(description.constData(), &failure));
+    const auto error = capture::ErrorHandle::adopt(failure);
     if (!pipeline) return result;
     auto sink = capture::ElementHandle::adopt(gst_bin_get_by_name(GST_BIN(pipeline.get()), "out"));
     gst_element_set_state(pipeline.get(), GST_STATE_PLAYING);
