@@ -69,7 +69,8 @@ public:
     void setEncoderFactory(const QByteArray& factory);
 
     // Waits until no frame handed over so far waits to be written any more and every
-    // completion asked for is done (the file is finished). Any thread but the streaming thread; false when `timeout` passed first.
+    // completion asked for is done (the file is finished). Any thread but the streaming
+    // thread; false when `timeout` passed first.
     bool waitForIdle(std::chrono::milliseconds timeout);
 
     // FrameSink.

@@ -47,7 +47,8 @@ Stage addCompression(GstBin* bin, const QByteArray& encoderFactory, GstCaps* cap
     const ElementHandle convert = ElementHandle::sinkFloating(gst_element_factory_make("videoconvert", nullptr));
     const ElementHandle filter = ElementHandle::sinkFloating(gst_element_factory_make("capsfilter", nullptr));
     if (!convert || !filter) return {};
-    const CapsHandle bgr = CapsHandle::adopt(gst_caps_new_simple("video/x-raw", "format", G_TYPE_STRING, "BGR", nullptr));
+    const CapsHandle bgr =
+        CapsHandle::adopt(gst_caps_new_simple("video/x-raw", "format", G_TYPE_STRING, "BGR", nullptr));
     g_object_set(filter.get(), "caps", bgr.get(), nullptr);
     gst_bin_add_many(bin, convert.get(), filter.get(), nullptr);
     if (!gst_element_link(convert.get(), filter.get())) return {};

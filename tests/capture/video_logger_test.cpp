@@ -65,7 +65,8 @@ private:
 
 // Feeds `count` frames 33 ms apart from `firstIndex` on, as a camera would.
 void feed(TVLDSVideoLogger& logger, const FrameMaker& maker, int firstIndex, int count) {
-    for (int i = firstIndex; i < firstIndex + count; ++i) logger.frameArrived(maker.frame(std::uint64_t(i) * kFrameStep));
+    for (int i = firstIndex; i < firstIndex + count; ++i)
+        logger.frameArrived(maker.frame(std::uint64_t(i) * kFrameStep));
 }
 
 // What a RIFF/AVI file says about itself.
