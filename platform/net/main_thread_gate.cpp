@@ -18,6 +18,27 @@ QCoreApplication& application() {
     return *app;
 }
 
+// Qt's event queue synchronises through its own futex-based lock, which thread sanitizer
+// builds (with an uninstrumented Qt) cannot see. Posting under this lock and taking it
+// before a hand-over runs makes the order of the two visible to them; uncontended but
+// for the moment of posting.
+std::mutex& handOverLock() {
+    static std::mutex lock;
+    return lock;
+}
+
+template <class F>
+void postToMain(QCoreApplication& app, F&& action) {
+    std::lock_guard guard(handOverLock());
+    QMetaObject::invokeMethod(
+        &app,
+        [action = std::forward<F>(action)]() mutable {
+            { std::lock_guard guard(handOverLock()); }
+            action();
+        },
+        Qt::QueuedConnection);
+}
+
 }  // namespace
 
 std::shared_ptr<MainThreadGate> MainThreadGate::create() {
@@ -39,13 +60,10 @@ void MainThreadGate::close() {
 }
 
 void MainThreadGate::post(std::function<void()> action) {
-    QMetaObject::invokeMethod(
-        &application(),
-        [self = shared_from_this(), action = std::move(action)] {
-            if (!self->isOpen()) return;
-            ui::Application::guard(action);
-        },
-        Qt::QueuedConnection);
+    postToMain(application(), [self = shared_from_this(), action = std::move(action)] {
+        if (!self->isOpen()) return;
+        ui::Application::guard(action);
+    });
 }
 
 void MainThreadGate::call(std::function<void()> action) {
@@ -61,27 +79,24 @@ void MainThreadGate::call(std::function<void()> action) {
         if (!open_) throw EIdConnClosedGracefully();
         waiting_.push_back(pending);
     }
-    QMetaObject::invokeMethod(
-        &app,
-        [self = shared_from_this(), pending, action = std::move(action)] {
-            {
-                std::lock_guard guard(self->lock_);
-                if (pending->cancelled) return;  // dropped: the gate closed before its turn
-            }
-            std::exception_ptr failure;
-            try {
-                action();
-            } catch (...) {
-                failure = std::current_exception();
-            }
-            {
-                std::lock_guard guard(self->lock_);
-                pending->failure = failure;
-                pending->finished = true;
-            }
-            self->changed_.notify_all();
-        },
-        Qt::QueuedConnection);
+    postToMain(app, [self = shared_from_this(), pending, action = std::move(action)] {
+        {
+            std::lock_guard guard(self->lock_);
+            if (pending->cancelled) return;  // dropped: the gate closed before its turn
+        }
+        std::exception_ptr failure;
+        try {
+            action();
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        {
+            std::lock_guard guard(self->lock_);
+            pending->failure = failure;
+            pending->finished = true;
+        }
+        self->changed_.notify_all();
+    });
 
     std::unique_lock guard(lock_);
     changed_.wait(guard, [&] { return pending->finished || pending->cancelled; });

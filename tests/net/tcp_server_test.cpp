@@ -54,11 +54,14 @@ public:
                 });
             } catch (const std::exception& e) {
                 std::lock_guard guard(lock_);
-                ends_.append(QString::fromUtf8(e.what()));
+                ends_.emplace_back(e.what());
                 throw;
             }
         };
     }
+
+    // The connections record into this object's fields: they end before the fields go.
+    ~RecordingServer() { server.setActive(false); }
 
     std::uint16_t start(std::uint16_t port = testsupport::freeLoopbackPort()) {
         server.setDefaultPort(port);
@@ -68,7 +71,9 @@ public:
 
     QStringList ends() const {
         std::lock_guard guard(lock_);
-        return ends_;
+        QStringList copy;
+        for (const std::string& end : ends_) copy.append(QString::fromStdString(end));
+        return copy;
     }
 
     net::TIdTCPServer server;
@@ -78,7 +83,7 @@ public:
 
 private:
     mutable std::mutex lock_;
-    QStringList ends_;  // guarded by lock_: why each connection ended, in order
+    std::vector<std::string> ends_;  // guarded by lock_: why each connection ended, in order
 };
 
 struct WireRow {
@@ -122,13 +127,13 @@ TEST(TcpServer, WireFormatOverLoopback) {
 }
 
 TEST(TcpServer, LinesOfOnePacketAreHandedOverOneAtATime) {
-    net::TIdTCPServer server;
     std::mutex lock;
     QStringList log;  // guarded by lock
     auto note = [&](const QString& entry) {
         std::lock_guard guard(lock);
         log.append(entry);
     };
+    net::TIdTCPServer server;  // declared after what its connections touch, so it stops first
     server.OnExecute = [&](net::TIdContext& context) {
         const QString line = context.IOHandler().ReadLn();
         note("read " + line);
@@ -244,10 +249,10 @@ TEST(TcpServer, ServesSeveralPeersAtOnce) {
 }
 
 TEST(TcpServer, AfterBindRunsOnTheMainThreadBeforeListening) {
-    RecordingServer server;
     int calls = 0;
     bool onMainThread = false;
     int earlyConnectError = 0;
+    RecordingServer server;
     server.server.OnAfterBind = [&] {
         ++calls;
         onMainThread = QThread::currentThread() == QCoreApplication::instance()->thread();
@@ -324,11 +329,11 @@ TEST(TcpServer, FailingNotificationReachesTheFailureHandler) {
 }
 
 TEST(TcpServer, StopWhileAConnectionWaitsForTheMainThread) {
-    RecordingServer server;
     std::mutex lock;
     std::condition_variable handing;
     bool waiting = false;  // guarded by lock
     std::atomic<bool> ran{false};
+    RecordingServer server;
     server.server.OnExecute = [&](net::TIdContext& context) {
         context.IOHandler().ReadLn();
         {
@@ -355,8 +360,8 @@ TEST(TcpServer, StopWhileAConnectionWaitsForTheMainThread) {
 }
 
 TEST(TcpServer, StopFromInsideAHandOverReturns) {
-    RecordingServer server;
     bool stopped = false;
+    RecordingServer server;
     server.onLine = [&](const QString&) {
         server.server.setActive(false);
         stopped = true;
