@@ -11,9 +11,13 @@ TIdContext::TIdContext(UniqueFd socket, QString peerIP, std::uint16_t peerPort, 
       socket_(std::move(socket)),
       ioHandler_(socket_.get()) {}
 
-void TIdContext::notify(std::function<void()> onMain) { gate_->post(std::move(onMain)); }
+void TIdContext::notify(std::function<void()> onMain) {
+    gate_->post([self = shared_from_this(), onMain = std::move(onMain)] { onMain(); });
+}
 
-void TIdContext::synchronize(std::function<void()> onMain) { gate_->call(std::move(onMain)); }
+void TIdContext::synchronize(std::function<void()> onMain) {
+    gate_->call([self = shared_from_this(), onMain = std::move(onMain)] { onMain(); });
+}
 
 void TIdContext::disconnect() {
     std::lock_guard guard(socketLock_);

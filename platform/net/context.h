@@ -14,10 +14,12 @@
 
 namespace net {
 
-class TIdContext {
+// Shared: the server's thread for it holds it, and so does each hand-over under way, so
+// a main-thread function may use its context even after a stop has ended the connection.
+class TIdContext : public std::enable_shared_from_this<TIdContext> {
 public:
-    // Takes over the accepted `socket`. `peerIP` is the peer's address in numeric
-    // text form ("127.0.0.1", "::1").
+    // Made with std::make_shared. Takes over the accepted `socket`. `peerIP` is the
+    // peer's address in numeric text form ("127.0.0.1", "::1").
     TIdContext(UniqueFd socket, QString peerIP, std::uint16_t peerPort, std::shared_ptr<MainThreadGate> gate);
     TIdContext(const TIdContext&) = delete;
     TIdContext& operator=(const TIdContext&) = delete;
