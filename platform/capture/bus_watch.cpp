@@ -10,10 +10,10 @@ BusWatch::BusWatch(GstBus* bus, Handler handler, QObject* parent)
     : QObject(parent), bus_(BusHandle::addRef(bus)), handler_(std::move(handler)) {
     GPollFD pollFd{};
     gst_bus_get_pollfd(bus_.get(), &pollFd);
+    // The descriptor stays readable while messages wait, so those posted before
+    // the notifier existed wake it too.
     notifier_ = new QSocketNotifier(pollFd.fd, QSocketNotifier::Read, this);
     connect(notifier_, &QSocketNotifier::activated, this, [this] { ui::Application::guard([this] { drain(); }); });
-    // Messages posted before the notifier existed raise no new readiness: take them now.
-    QMetaObject::invokeMethod(this, [this] { ui::Application::guard([this] { drain(); }); }, Qt::QueuedConnection);
 }
 
 BusWatch::~BusWatch() = default;

@@ -73,7 +73,13 @@ TEST_F(CaptureFramesTest, ProducerWaitingInASinkDoesNotHangStop) {
     for (int round = 0; round < 2; ++round) {  // the sink waits again after a restart
         capture.Start();
         ASSERT_TRUE(pumpUntil([&] { return blocking.blocked(); })) << "round " << round;
-        capture.Stop();  // hangs here if the waiting sink is not released first
+        {
+            // A Stop that does not release the sink would hang; the watchdog frees it
+            // after a generous deadline so the test fails instead.
+            capturetest::Watchdog watchdog([&] { blocking.stopWaiting(); });
+            capture.Stop();
+            EXPECT_FALSE(watchdog.fired()) << "Stop waited for a sink it should have released";
+        }
         EXPECT_FALSE(capture.Running());
         EXPECT_TRUE(blocking.ended());
         EXPECT_FALSE(blocking.blocked());
@@ -110,10 +116,15 @@ TEST_F(CaptureFramesTest, LiveDisplayShowsTheFramesAndKeepsTheLastAfterAStop) {
     EXPECT_EQ(display.latestFrameSize(), QSize(768, 1024));
 
     capture.Stop();
-    const quint64 shown = display.framesShown();
+    const quint64 received = display.framesReceived();
     pumpFor(std::chrono::milliseconds(100));
-    EXPECT_EQ(display.framesShown(), shown);
+    EXPECT_EQ(display.framesReceived(), received);
     EXPECT_EQ(display.latestFrameSize(), QSize(768, 1024)) << "the last picture went with the stream";
+    const QImage painted = display.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    bool anythingButBlack = false;
+    for (int y = 0; y < painted.height() && !anythingButBlack; y += 4)
+        for (int x = 0; x < painted.width() && !anythingButBlack; x += 4) anythingButBlack = painted.pixel(x, y) != qRgb(0, 0, 0);
+    EXPECT_TRUE(anythingButBlack) << "the display went blank at the end of the stream";
     capture.unlinkSink(&display);
 }
 

@@ -9,6 +9,9 @@
 #include <QString>
 #include <QStringList>
 #include <atomic>
+#include <chrono>
+#include <functional>
+#include <thread>
 #include <condition_variable>
 #include <mutex>
 #include <optional>
@@ -102,6 +105,36 @@ private:
     bool blocked_ = false;
     bool released_ = false;
     bool ended_ = false;
+};
+
+// Runs `rescue` on its own thread if it is still alive after a generous deadline.
+class Watchdog {
+public:
+    explicit Watchdog(std::function<void()> rescue, std::chrono::seconds deadline = std::chrono::seconds(30))
+        : thread_([this, rescue = std::move(rescue), deadline] {
+              std::unique_lock lock(mutex_);
+              if (!wake_.wait_for(lock, deadline, [this] { return done_; })) {
+                  fired_ = true;
+                  lock.unlock();
+                  rescue();
+              }
+          }) {}
+    ~Watchdog() {
+        {
+            std::lock_guard lock(mutex_);
+            done_ = true;
+        }
+        wake_.notify_all();
+        thread_.join();
+    }
+    bool fired() const { std::lock_guard lock(mutex_); return fired_; }
+
+private:
+    mutable std::mutex mutex_;
+    std::condition_variable wake_;
+    bool done_ = false;   // guarded by mutex_
+    bool fired_ = false;  // guarded by mutex_
+    std::thread thread_;  // last: starts once the fields above exist
 };
 
 // GStreamer's state changes, except the one it is told to refuse.

@@ -1,0 +1,151 @@
+// Capture throughput: the virtual camera at 768x1024 and 60 frames per second,
+// through the capture's pipeline (videoconvert to RGB, appsink) to a sink that
+// posts each frame to the main thread, as the live display and the filter do.
+// Reports the frames per second the main thread receives and the process's CPU
+// time per frame; the second benchmark is the camera alone into a fakesink, the
+// floor that the capture's own cost sits on.
+//
+// GST_PLUGIN_PATH defaults to <build>/plugins/vcam beside this binary's folder; the
+// shared bench main provides the QApplication and gst_init.
+
+#include <benchmark/benchmark.h>
+#include <gst/gst.h>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QTimer>
+#include <atomic>
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <memory>
+
+#include "platform/capture/capture.h"
+#include "platform/capture/gst_handles.h"
+
+namespace {
+
+// Before main: the virtual camera must be on the plugin path when GStreamer first scans it.
+const bool kEnvironmentSet = [] {
+    std::error_code ignored;
+    const auto exe = std::filesystem::read_symlink("/proc/self/exe", ignored);
+    if (!exe.empty()) setenv("GST_PLUGIN_PATH", (exe.parent_path().parent_path() / "plugins/vcam").c_str(), 0);
+    setenv("LUMBRANO_VCAM_FPS", "60", 1);
+    setenv("LUMBRANO_VCAM_COUNT", "1", 1);
+    return true;
+}();
+
+constexpr int kFramesPerIteration = 120;  // two seconds at 60 fps
+constexpr qint64 kDeadlineMs = 20000;
+
+double processCpuSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
+
+// Runs the main thread's event loop until `counter` reaches `target` (or a deadline).
+bool pumpUntilCount(const std::atomic<long>& counter, long target) {
+    QTimer wake;  // WaitForMoreEvents must not sleep past the deadline
+    wake.start(50);
+    QElapsedTimer clock;
+    clock.start();
+    while (counter.load() < target) {
+        if (clock.elapsed() > kDeadlineMs) return false;
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
+    return true;
+}
+
+// Takes each frame on the streaming thread and posts it to the main thread.
+class PostingSink : public capture::FrameSink {
+public:
+    void frameArrived(const capture::VideoFrame& frame) override {
+        QMetaObject::invokeMethod(
+            &context_,
+            [this, frame] {
+                benchmark::DoNotOptimize(frame.image().constBits());
+                received.fetch_add(1);
+            },
+            Qt::QueuedConnection);
+    }
+    void streamEnded() override {}
+    std::atomic<long> received{0};
+
+private:
+    QObject context_;
+};
+
+void reportFrames(benchmark::State& state, long frames, double cpuSeconds) {
+    state.counters["fps"] = benchmark::Counter(static_cast<double>(frames), benchmark::Counter::kIsRate);
+    state.counters["cpu_ms_per_frame"] = frames > 0 ? 1000.0 * cpuSeconds / static_cast<double>(frames) : 0.0;
+    state.counters["frames"] = static_cast<double>(frames);
+}
+
+void BM_CaptureToMainThread_768x1024_60fps(benchmark::State& state) {
+    PostingSink sink;
+    capture::TVLDSCapture capture(nullptr);
+    capture.linkSink(&sink);
+    capture.VideoCaptureDevice().setDeviceName(QStringLiteral("Lumbrano Virtual Camera"));
+    capture.AudioCaptureDevice().setDeviceName(QString::fromLatin1(capture::kShareVideoDevice));
+    capture.Start();
+    if (!capture.Running() || !pumpUntilCount(sink.received, 30)) {  // warm up
+        state.SkipWithError(("the virtual camera gives no frames: " + capture.lastError().toStdString()).c_str());
+        return;
+    }
+    long frames = 0;
+    double cpu = 0;
+    for (auto _ : state) {
+        const long start = sink.received.load();
+        const double cpuStart = processCpuSeconds();
+        if (!pumpUntilCount(sink.received, start + kFramesPerIteration)) {
+            state.SkipWithError("frames stopped coming");
+            break;
+        }
+        cpu += processCpuSeconds() - cpuStart;
+        frames += sink.received.load() - start;
+    }
+    capture.Close(true);
+    reportFrames(state, frames, cpu);
+}
+BENCHMARK(BM_CaptureToMainThread_768x1024_60fps)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+
+// The camera alone, for comparison: what the source costs before the capture adds to it.
+void BM_CameraAloneIntoFakesink_768x1024_60fps(benchmark::State& state) {
+    GError* rawError = nullptr;
+    auto pipeline = capture::ElementHandle::sinkFloating(gst_parse_launch(
+        "lumbranovcamsrc ! video/x-raw,width=768,height=1024 ! fakesink name=out sync=false signal-handoffs=true",
+        &rawError));
+    const auto error = capture::ErrorHandle::adopt(rawError);
+    if (!pipeline || error) {
+        state.SkipWithError("the virtual camera element is missing");
+        return;
+    }
+    std::atomic<long> received{0};
+    const auto out = capture::ElementHandle::adopt(gst_bin_get_by_name(GST_BIN(pipeline.get()), "out"));
+    g_signal_connect(out.get(), "handoff",
+                     G_CALLBACK(+[](GstElement*, GstBuffer*, GstPad*, gpointer counter) {
+                         static_cast<std::atomic<long>*>(counter)->fetch_add(1);
+                     }),
+                     &received);
+    gst_element_set_state(pipeline.get(), GST_STATE_PLAYING);
+    pumpUntilCount(received, 30);
+    long frames = 0;
+    double cpu = 0;
+    for (auto _ : state) {
+        const long start = received.load();
+        const double cpuStart = processCpuSeconds();
+        if (!pumpUntilCount(received, start + kFramesPerIteration)) {
+            state.SkipWithError("frames stopped coming");
+            break;
+        }
+        cpu += processCpuSeconds() - cpuStart;
+        frames += received.load() - start;
+    }
+    gst_element_set_state(pipeline.get(), GST_STATE_NULL);
+    reportFrames(state, frames, cpu);
+}
+BENCHMARK(BM_CameraAloneIntoFakesink_768x1024_60fps)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+
+}  // namespace
