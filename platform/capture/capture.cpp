@@ -2,6 +2,7 @@
 
 #include "platform/capture/bus_watch.h"
 #include "platform/capture/capture_pipeline.h"
+#include "platform/capture/v4l2_controls.h"
 
 namespace capture {
 namespace {
@@ -105,13 +106,26 @@ bool TVLDSCapture::build() {
     pipeline_->askSize(videoSize_.Width, videoSize_.Height, videoSize_.Current);
     builtSize_ = videoSize_;
     busWatch_ = std::make_unique<BusWatch>(pipeline_->bus(), [this](GstMessage* message) { onBusMessage(message); });
+    attachDeviceControls();
     lastError_.clear();
     return true;
 }
 
 void TVLDSCapture::tearDown() {
+    tuner_.attach(nullptr);
+    videoSources_.attach(nullptr);
+    audioSources_.attach(nullptr);
     busWatch_.reset();
     pipeline_.reset();  // brings the pipeline to NULL and joins its threads
+}
+
+void TVLDSCapture::attachDeviceControls() {
+    // The controls reach the device through a descriptor of their own, beside the
+    // pipeline's; a device that is no V4L2 device (the virtual camera) has none.
+    const DeviceControls controls = openDeviceControls(openedDevicePath());
+    tuner_.attach(controls.tuner);
+    videoSources_.attach(controls.videoInputs);
+    audioSources_.attach(controls.audioInputs);
 }
 
 void TVLDSCapture::Start() {

@@ -18,9 +18,12 @@
 #include <memory>
 
 #include "platform/capture/capture_error.h"
+#include "platform/capture/capture_sources.h"
 #include "platform/capture/device_list.h"
+#include "platform/capture/digital_video.h"
 #include "platform/capture/frame_fan_out.h"
 #include "platform/capture/pipeline_control.h"
+#include "platform/capture/tv_tuner.h"
 #include "platform/capture/video_frame.h"
 
 namespace capture {
@@ -117,6 +120,13 @@ public:
     // The device node of the open video device (e.g. /dev/video0 for a V4L2
     // device); empty when closed or when the device has none.
     QString openedDevicePath() const;
+    // The open device's tuner, input sources and digital-video transport: attached to
+    // the device at openedDevicePath() when the capture is built, detached when it is
+    // taken apart. Linux offers no transport, so DigitalVideo never has one.
+    TVLDSTVTuner& TVTuner() { return tuner_; }
+    TDSSwitches& VideoSources() { return videoSources_; }
+    TDSSwitches& AudioSources() { return audioSources_; }
+    TVLDSDigitalVideo& DigitalVideo() { return digitalVideo_; }
     // The caps the open capture asks of its video device; empty when closed.
     QString askedCaps() const;
     // Why the last open failed, or the last error the pipeline reported; empty if none.
@@ -129,6 +139,7 @@ signals:
 private:
     bool build();
     void tearDown();
+    void attachDeviceControls();
     void onBusMessage(GstMessage* message);
     // Streaming thread.
     void onSample(GstSample* sample);
@@ -142,6 +153,10 @@ private:
     std::unique_ptr<CapturePipeline> pipeline_;
     std::unique_ptr<BusWatch> busWatch_;
     bool running_ = false;
+    TVLDSTVTuner tuner_;
+    TDSSwitches videoSources_;
+    TDSSwitches audioSources_;
+    TVLDSDigitalVideo digitalVideo_;
     QString lastError_;
 };
 
