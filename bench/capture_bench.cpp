@@ -2,8 +2,8 @@
 // through the capture's pipeline (videoconvert to RGB, appsink) to a sink that
 // posts each frame to the main thread, as the live display and the filter do.
 // Reports the frames per second the main thread receives and the process's CPU
-// time per frame; the second benchmark is the camera alone into a fakesink, the
-// floor that the capture's own cost sits on.
+// time per frame. Two floors for comparison: the camera alone into a fakesink, and
+// the camera's frames in YUY2 (what a real camera usually gives) converted to RGB.
 //
 // GST_PLUGIN_PATH defaults to <build>/plugins/vcam beside this binary's folder; the
 // shared bench main provides the QApplication and gst_init.
@@ -111,12 +111,10 @@ void BM_CaptureToMainThread_768x1024_60fps(benchmark::State& state) {
 }
 BENCHMARK(BM_CaptureToMainThread_768x1024_60fps)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
-// The camera alone, for comparison: what the source costs before the capture adds to it.
-void BM_CameraAloneIntoFakesink_768x1024_60fps(benchmark::State& state) {
+// A parsed pipeline whose fakesink "out" counts the frames: the floors the capture's cost sits on.
+void runCountedPipeline(benchmark::State& state, const char* description) {
     GError* rawError = nullptr;
-    auto pipeline = capture::ElementHandle::sinkFloating(gst_parse_launch(
-        "lumbranovcamsrc ! video/x-raw,width=768,height=1024 ! fakesink name=out sync=false signal-handoffs=true",
-        &rawError));
+    auto pipeline = capture::ElementHandle::sinkFloating(gst_parse_launch(description, &rawError));
     const auto error = capture::ErrorHandle::adopt(rawError);
     if (!pipeline || error) {
         state.SkipWithError("the virtual camera element is missing");
@@ -124,6 +122,7 @@ void BM_CameraAloneIntoFakesink_768x1024_60fps(benchmark::State& state) {
     }
     std::atomic<long> received{0};
     const auto out = capture::ElementHandle::adopt(gst_bin_get_by_name(GST_BIN(pipeline.get()), "out"));
+    g_object_set(out.get(), "sync", FALSE, "signal-handoffs", TRUE, nullptr);
     g_signal_connect(out.get(), "handoff",
                      G_CALLBACK(+[](GstElement*, GstBuffer*, GstPad*, gpointer counter) {
                          static_cast<std::atomic<long>*>(counter)->fetch_add(1);
@@ -146,6 +145,20 @@ void BM_CameraAloneIntoFakesink_768x1024_60fps(benchmark::State& state) {
     gst_element_set_state(pipeline.get(), GST_STATE_NULL);
     reportFrames(state, frames, cpu);
 }
+
+// The virtual camera alone. It draws RGB itself when asked for it, so in the capture
+// above videoconvert passes its frames through.
+void BM_CameraAloneIntoFakesink_768x1024_60fps(benchmark::State& state) {
+    runCountedPipeline(state, "lumbranovcamsrc ! video/x-raw,width=768,height=1024 ! fakesink name=out");
+}
 BENCHMARK(BM_CameraAloneIntoFakesink_768x1024_60fps)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+
+// What a real camera adds: its usual YUY2 frames converted to RGB as the capture converts them.
+void BM_CameraYuy2ConvertedToRgb_768x1024_60fps(benchmark::State& state) {
+    runCountedPipeline(state,
+                       "lumbranovcamsrc ! video/x-raw,format=YUY2,width=768,height=1024 ! videoconvert ! "
+                       "video/x-raw,format=RGB ! fakesink name=out");
+}
+BENCHMARK(BM_CameraYuy2ConvertedToRgb_768x1024_60fps)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
 }  // namespace
