@@ -24,9 +24,13 @@ void TFFoto::Text(QObject*) {
     VLDSVideoLogger1->setEnabled(false);
 
     bool setTheEvent = false;
-    // Closing steps, on every way out.
+    // Closing steps, on every way out. A wait cut short before any frame was stored
+    // leaves its trigger marker pending; it is dropped, so no later frame carries it.
     auto closing = qScopeGuard([&] {
-        if (setTheEvent) en_evento = false;
+        if (setTheEvent) {
+            en_evento = false;
+            marca_evento.clear();
+        }
         Timer2->setEnabled(true);
         ILLed1->setValue(false);
     });
@@ -42,16 +46,22 @@ void TFFoto::Text(QObject*) {
         setTheEvent = true;
     }
 
-    // Wait until the frame that fills the target slot has been stored. The passes turn
-    // without sleeping: with the filter off nothing is queued, so a dispatch that slept
-    // for the next message could stall the wait. The wait also ends when no frame has
-    // been stored for a while (no camera, capture stopped) or the program is closing:
-    // the slots are then written as they stand, so the frames before the reading are kept.
+    // Wait until the frame that fills the target slot has been stored. Each pass opens
+    // the filter, dispatches what is pending and stops the gate timer the per-frame
+    // handler restarted. The filter is opened, not inverted, on every pass: a frame is
+    // stored only when the filter is on both when the streaming thread offers it and when
+    // a dispatch delivers it, and the delivery falls in the pass after the offer, so a
+    // filter inverted on every pass drops nearly every frame at one of the two checks.
+    // The passes turn without sleeping: with the filter off nothing is queued, so a
+    // dispatch that slept for the next message could stall the wait. The wait also ends
+    // when no frame has been stored for a while (no camera, capture stopped) or the
+    // program is closing: the slots are then written as they stand, so the frames before
+    // the reading are kept.
     QElapsedTimer sinceLastFrame;
     sinceLastFrame.start();
     int storedBefore = contador_fotos;
     do {
-        VLGenericFilter1->setEnabled(!VLGenericFilter1->Enabled());
+        VLGenericFilter1->setEnabled(true);
         ui::Application::processMessages();
         Timer2->setEnabled(false);
         if (contador_fotos != storedBefore) {
@@ -82,12 +92,13 @@ QString TFFoto::marca_tiempo(bool sin_minutos, bool con_secuencia) {
 void TFFoto::mover_fotos(const QString& destino) {
     QString folderName = safeFolderName(destino);
     if (destino == kNoRead) {
-        // A stamped folder never replaces an earlier event's photographs: when the name
-        // is taken, the sequence moves on to the next free number of that hour, past 99
+        folderName = destino + u'-' + marca_tiempo(true, true);
+        // A stamped folder never receives a second event's photographs (after a restart,
+        // or a hundred events in one hour, a name comes again): while the name is taken,
+        // the sequence moves on to the next number of the same date and hour, and past 99
         // only when all hundred two-digit numbers are taken.
-        const QDateTime reading = environment_.now();
-        secuencia = nextSecuencia(secuencia);
-        auto nameFor = [&](int number) { return destino + u'-' + timeStampText(reading, number, true, true); };
+        const QString hourName = folderName.left(folderName.lastIndexOf(u'-') + 1);
+        auto nameFor = [&](int number) { return hourName + dos_digitos(QString::number(number)); };
         auto taken = [&](int number) { return QDir(kEventsFolder + u'/' + nameFor(number)).exists(); };
         for (int tries = 0; tries < 99 && taken(secuencia); ++tries) secuencia = nextSecuencia(secuencia);
         if (taken(secuencia)) {

@@ -19,17 +19,20 @@ void TFFoto::VLGenericFilter1ProcessData(const capture::VideoFrame& InBuffer) {
 
     Timer2->setEnabled(false);
     const int previousSlot = indice_foto;
+    const QString pendingMarker = marca_evento;
     indice_foto = indice_foto + 1;
     if (indice_foto == 13) indice_foto = 1;
-    // A failure below leaves the ring as it was (the slot still holds its older frame and
-    // the index goes back) and the gate running; the failure itself reaches the failure handler.
+    // A failure below leaves the ring as it was: the index goes back, the slot keeps its
+    // older frame, a pending trigger marker waits for the next stored frame, and the gate
+    // runs again. The failure itself reaches the failure handler through the filter.
     auto restore = qScopeGuard([&] {
         indice_foto = previousSlot;
+        marca_evento = pendingMarker;
         Timer2->setEnabled(true);
     });
 
     QImage work = InBuffer.image().copy();
-    if (work.isNull()) throw std::runtime_error("Out of memory while copying a frame");
+    if (work.isNull()) throw std::runtime_error("The camera frame could not be copied");
     drawFrameStamp(work, stampText(edObra->text(), environment_.now(), environment_.locale, marca_evento));
     marca_evento.clear();
 
