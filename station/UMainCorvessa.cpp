@@ -111,6 +111,9 @@ TFFoto::~TFFoto() {
         try {
             VLDSCapture1->Close(true);
         } catch (...) {
+            // A capture that would not close is forced down by its destructor, before the
+            // filter and the recorder it feeds are destroyed.
+            VLDSCapture1.reset();
         }
     }
 }
@@ -310,14 +313,14 @@ void TFFoto::bindHandlers() {
     // A radio button raises its click when it is turned on, by the operator or by code.
     auto radio = [this](QRadioButton* b, void (TFFoto::*handler)(QObject*)) {
         connect(b, &QRadioButton::toggled, this, [this, b, handler](bool on) {
-            if (on) (this->*handler)(b);  // failures go back to whoever turned it on
+            if (on) runSetOffHandler([&] { (this->*handler)(b); });
         });
     };
     radio(TVRadioButton, &TFFoto::TVRadioButtonClick);
     radio(FMRadioButton, &TFFoto::FMRadioButtonClick);
     radio(AMRadioButton, &TFFoto::AMRadioButtonClick);
     radio(SatelliteRadioButton, &TFFoto::SatelliteRadioButtonClick);
-    InputRadioGroup->OnClick = [this] { InputRadioGroupClick(InputRadioGroup); };
+    InputRadioGroup->OnClick = [this] { runSetOffHandler([this] { InputRadioGroupClick(InputRadioGroup); }); };
     VideoSourceCheckListBox->OnClickCheck = [this] { VideoSourceCheckListBoxClickCheck(VideoSourceCheckListBox); };
     AudioSourceCheckListBox->OnClickCheck = [this] { AudioSourceCheckListBoxClickCheck(AudioSourceCheckListBox); };
 
@@ -415,6 +418,15 @@ void TFFoto::nameControls() {
     for (const auto& [widget, name] : named) widget->setObjectName(QString::fromLatin1(name));
     for (int i = 1; i <= 12; ++i) Image[static_cast<std::size_t>(i)]->setObjectName(QStringLiteral("Image%1").arg(i));
     for (int n = 1; n <= 9; ++n) DVButton[static_cast<std::size_t>(n)]->setObjectName(QStringLiteral("Button%1").arg(n));
+}
+
+void TFFoto::runSetOffHandler(const std::function<void()>& handler) {
+    try {
+        handler();
+    } catch (...) {
+        if (refreshDepth_ > 0) throw;
+        ui::Application::handleCurrentException();
+    }
 }
 
 // ---- Start-up ---------------------------------------------------------------

@@ -238,11 +238,15 @@ private:
     void buildComponents();
     void bindHandlers();
     void nameControls();
+    // Runs a handler set off by a control turned on by code or by the operator: inside
+    // the refresh its failure returns to the refresh; otherwise the failure handler shows it.
+    void runSetOffHandler(const std::function<void()>& handler);
     void applyMinimumOuterSize();
 
     TFimagen* Fimagen_;
     TFFotoEnvironment environment_;
     bool shown_ = false;
+    int refreshDepth_ = 0;  // actualizar_controles calls under way
     QWidget* pendingFocus_ = nullptr;
     bool closing_ = false;
 };

@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopeGuard>
 
 #include "platform/capture/capture.h"
 #include "platform/ui/check_list_box.h"
@@ -63,6 +64,9 @@ QString signalText(capture::TVLDSTVSignal signal) {
 }  // namespace
 
 void TFFoto::actualizar_controles() {
+    // While the refresh runs, failures of the handlers it sets off come back to it.
+    ++refreshDepth_;
+    auto leave = qScopeGuard([this] { --refreshDepth_; });
     FInUpdate = true;
     capture::TVLDSTVTuner& tuner = VLDSCapture1->TVTuner();
     if (tuner.Available()) {
