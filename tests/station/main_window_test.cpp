@@ -46,7 +46,9 @@ TEST_F(MainWindow, HasItsDesignLayoutAndTexts) {
         const ui::TPicture& p = w.Image[static_cast<std::size_t>(i)]->Picture();
         EXPECT_EQ(p.width(), 640) << i;
         EXPECT_EQ(p.height(), 480) << i;
-        if (i > 1) EXPECT_NE(p.image(), w.Image[static_cast<std::size_t>(i - 1)]->Picture().image()) << i;
+        if (i > 1) {
+            EXPECT_NE(p.image(), w.Image[static_cast<std::size_t>(i - 1)]->Picture().image()) << i;
+        }
     }
     // Timers at creation: the frame gate runs, the others do not.
     EXPECT_FALSE(w.Timer1->enabled());
