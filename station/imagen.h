@@ -1,6 +1,8 @@
 #pragma once
-// The viewer window `TFimagen`: one image filling the window, showing an enlarged
-// photograph. Closing it only hides it. Main thread only.
+// The viewer window `TFimagen`: a top-level window, captioned "Imagen", with one image
+// control filling its client area and following its size, showing an enlarged
+// photograph. The window manager places it; closing it only hides it (it lives until
+// its owner destroys it). Main thread only.
 
 #include <QWidget>
 
@@ -11,9 +13,10 @@ class TImage;
 class TFimagen : public QWidget {
     Q_OBJECT
 public:
+    // Created hidden, client area 554 x 289, without a picture.
     TFimagen();
 
-    ui::TImage* Image1 = nullptr;
+    ui::TImage* Image1 = nullptr;  // owned by the window
 
 protected:
     void resizeEvent(QResizeEvent* event) override;

@@ -32,14 +32,27 @@ void TImage::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     if (!Transparent) painter.fillRect(rect(), palette().window());
     const QRect target = destinationRect();
-    if (target.isEmpty()) return;
-    painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    painter.drawImage(target, picture_.image());
+    if (target.isEmpty()) {
+        scaled_ = QImage();
+        return;
+    }
+    const QImage& source = picture_.image();
+    if (scaled_.isNull() || scaledKey_ != source.cacheKey() || scaled_.size() != target.size()) {
+        scaled_ = source.scaled(target.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                      .convertToFormat(QImage::Format_RGB32);
+        scaledKey_ = source.cacheKey();
+    }
+    painter.drawImage(target.topLeft(), scaled_);
+}
+
+void TImage::mousePressEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton) pressed_ = true;
 }
 
 void TImage::mouseReleaseEvent(QMouseEvent* event) {
-    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && OnClick)
-        Application::guard([this] { OnClick(this); });
+    if (event->button() != Qt::LeftButton || !pressed_) return;
+    pressed_ = false;
+    if (rect().contains(event->position().toPoint()) && OnClick) Application::guard([this] { OnClick(this); });
 }
 
 }  // namespace ui

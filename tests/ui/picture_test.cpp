@@ -31,6 +31,15 @@ TEST(PicturePlacement, KeepsProportionsWithTruncationAndCentres) {
         {"square picture", 100, 100, 168, 195, QRect(0, 13, 168, 168)},
         {"wide picture truncates the height", 3, 2, 10, 10, QRect(0, 2, 10, 6)},
         {"tall picture truncates the width", 2, 3, 10, 10, QRect(2, 0, 6, 10)},
+        {"wide picture, tall control", 640, 480, 100, 400, QRect(0, 162, 100, 75)},
+        {"tall picture, tall control, odd margin", 768, 1024, 300, 300, QRect(37, 0, 225, 300)},
+        {"square picture, tall control", 100, 100, 100, 300, QRect(0, 100, 100, 100)},
+        {"square picture, wide control", 100, 100, 554, 289, QRect(132, 0, 289, 289)},
+        // Whole results stay whole: 195 x (7 / 195) is 7, and 1000 / (25 / 12) is 480,
+        // where a floating-point ratio gives 6 and 479.
+        {"tall picture, exact width", 7, 195, 168, 195, QRect(80, 0, 7, 195)},
+        {"wide picture, exact height", 25, 12, 1000, 1000, QRect(0, 260, 1000, 480)},
+        {"control without size", 640, 480, 0, 0, QRect(0, 0, 0, 0)},
     };
     for (const auto& c : cases)
         EXPECT_EQ(ui::proportionalPlacement(c.w, c.h, c.cw, c.ch), c.expected) << c.name;
@@ -49,6 +58,37 @@ TEST(ImageControl, DisplayOptionsDecideWhereThePictureGoes) {
     EXPECT_EQ(image.destinationRect(), QRect(0, 0, 200, 100));
     image.Proportional = true;
     EXPECT_EQ(image.destinationRect(), QRect(50, 0, 100, 100));
+}
+
+TEST(ImageControl, PaintsOnlyThePictureWhenTransparent) {
+    QWidget parent;
+    parent.resize(40, 30);
+    QPalette background;
+    background.setColor(QPalette::Window, Qt::green);
+    parent.setPalette(background);
+    parent.setAutoFillBackground(true);
+    ui::TImage image(&parent);
+    image.setGeometry(0, 0, 40, 30);
+    image.Stretch = image.Proportional = image.Center = image.Transparent = true;
+    QPalette own;
+    own.setColor(QPalette::Window, Qt::yellow);
+    image.setPalette(own);
+
+    // An empty picture shows nothing: the parent shows through.
+    EXPECT_EQ(parent.grab().toImage().pixelColor(20, 15), QColor(Qt::green));
+
+    image.Picture() = ui::TPicture::fromImage(solidImage(10, 10, Qt::red));
+    image.pictureChanged();
+    QImage shot = parent.grab().toImage();
+    EXPECT_EQ(shot.pixelColor(20, 15), QColor(Qt::red)) << "enlarged to 30 x 30 at (5, 0)";
+    EXPECT_EQ(shot.pixelColor(5, 0), QColor(Qt::red));
+    EXPECT_EQ(shot.pixelColor(34, 29), QColor(Qt::red));
+    EXPECT_EQ(shot.pixelColor(4, 15), QColor(Qt::green)) << "beside the picture the parent shows";
+    EXPECT_EQ(shot.pixelColor(35, 15), QColor(Qt::green));
+
+    image.Transparent = false;
+    shot = parent.grab().toImage();
+    EXPECT_EQ(shot.pixelColor(2, 15), QColor(Qt::yellow)) << "an opaque control paints its own background";
 }
 
 TEST(Picture, AssignGivesAnIndependentCopyAndEmptySourceEmpties) {
