@@ -5,7 +5,9 @@
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QScopeGuard>
-#include <future>
+#include <algorithm>
+#include <atomic>
+#include <thread>
 #include <vector>
 
 #include "platform/capture/generic_filter.h"
@@ -17,6 +19,44 @@
 #include "station/UMainCorvessa.h"
 #include "station/event_folder.h"
 #include "station/frame_stamp.h"
+
+namespace {
+
+// Encodes pictures on worker threads, taking them in the order given, while the caller
+// goes on. A picture's own encode() on the caller's thread then waits for the worker
+// that has it, or encodes it itself when no worker has taken it yet. Destroying the
+// object stops the workers taking further pictures and waits for them.
+class ParallelEncoding {
+public:
+    explicit ParallelEncoding(std::vector<ui::TPicture> pictures) : pictures_(std::move(pictures)) {
+        std::erase_if(pictures_, [](const ui::TPicture& p) { return p.isEmpty() || p.isEncoded(); });
+        const std::size_t cores = std::max(2u, std::thread::hardware_concurrency());
+        // The caller's thread takes a share too: it encodes what no worker has reached.
+        const std::size_t workers = std::min(pictures_.size(), cores - 1);
+        for (std::size_t i = 0; i < workers; ++i) workers_.emplace_back([this] { work(); });
+    }
+    ~ParallelEncoding() { stop_ = true; }  // the threads are joined as workers_ goes
+    ParallelEncoding(const ParallelEncoding&) = delete;
+    ParallelEncoding& operator=(const ParallelEncoding&) = delete;
+
+private:
+    void work() {
+        for (std::size_t i = next_++; !stop_ && i < pictures_.size(); i = next_++) {
+            try {
+                pictures_[i].encode();
+            } catch (...) {
+                // The save of that picture encodes again and reports the failure itself.
+            }
+        }
+    }
+
+    std::vector<ui::TPicture> pictures_;  // fixed before the workers start
+    std::atomic<std::size_t> next_{0};
+    std::atomic<bool> stop_{false};
+    std::vector<std::jthread> workers_;  // last: joined before the fields above go
+};
+
+}  // namespace
 
 void TFFoto::Text(QObject*) {
     Timer2->setEnabled(false);
@@ -110,21 +150,10 @@ void TFFoto::mover_fotos(const QString& destino) {
     const QString folder = kEventsFolder + u'/' + folderName;
     if (!QDir(folder).exists()) QDir().mkdir(folder);
 
-    // Encode the slots in parallel; files are still written, and thumbnails set, in
-    // slot order below, each save waiting for its own slot's encoding. A slot encoded
-    // by an earlier run (a joined event) is not encoded again.
-    std::vector<std::future<void>> encodings;
-    for (int slot = 1; slot <= 12; ++slot) {
-        const ui::TPicture& picture = fotos[static_cast<std::size_t>(slot)];
-        if (picture.isEmpty() || picture.isEncoded()) continue;
-        encodings.push_back(std::async(std::launch::async, [picture] {
-            try {
-                picture.encode();
-            } catch (...) {
-                // The save of that slot encodes again and reports the failure itself.
-            }
-        }));
-    }
+    // The slots are encoded on worker threads while the files are written here, in slot
+    // order, each save waiting for its own slot's encoding (or doing it, when no worker
+    // has taken it yet). A slot encoded by an earlier run (a joined event) is not encoded again.
+    const ParallelEncoding encoding(std::vector<ui::TPicture>(fotos.begin() + 1, fotos.end()));
     for (int slot = 1; slot <= 12; ++slot) {
         ui::TImage* thumbnail = Image[static_cast<std::size_t>(slot)];
         thumbnail->Picture().assign(fotos[static_cast<std::size_t>(slot)]);

@@ -1,0 +1,204 @@
+// The event's photographs: mover_fotos writing twelve 768 x 1024 slots (encoded in
+// parallel) against twelve single-threaded libjpeg-turbo encodes of the same pictures
+// in the same run (goal: at most 0.3 of the serial time); and, with the virtual camera
+// at 30 frames a second, the time from a trigger to the twelfth file (goal: six frame
+// periods plus 20 ms) and how many camera frames were skipped between the six frames
+// stored after the trigger (goal: none).
+//
+// The camera benchmark needs GST_PLUGIN_PATH to reach the virtual camera plugin
+// (<build>/plugins/vcam); without a camera it reports an error and is skipped.
+#include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QPainter>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QThread>
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <vector>
+
+#include "platform/capture/capture.h"
+#include "platform/capture/generic_filter.h"
+#include "platform/jpeg/jpeg_codec.h"
+#include "station/UMainCorvessa.h"
+#include "station/imagen.h"
+
+namespace {
+
+constexpr int kWidth = 768;
+constexpr int kHeight = 1024;
+
+class ScratchStation {
+public:
+    ScratchStation() : previous_(QDir::currentPath()) {
+        QDir::setCurrent(dir_.path());
+        QDir().mkdir(QStringLiteral("Eventos"));
+        TFFotoEnvironment env;
+        env.settingsPath = dir_.filePath(QStringLiteral("Pelvadra.ini"));
+        window_ = std::make_unique<TFFoto>(&viewer_, env);
+    }
+    ~ScratchStation() {
+        window_.reset();
+        QDir::setCurrent(previous_);
+    }
+    TFFoto& window() { return *window_; }
+
+private:
+    QTemporaryDir dir_;
+    QString previous_;
+    TFimagen viewer_;
+    std::unique_ptr<TFFoto> window_;
+};
+
+// Something like a camera picture: colour bars, a gradient and a patch of noise.
+QImage cameraLikePicture(int seed) {
+    QImage image(kWidth, kHeight, QImage::Format_RGB888);
+    QPainter painter(&image);
+    const QColor bars[] = {Qt::white, Qt::yellow, Qt::cyan, Qt::green, Qt::magenta, Qt::red, Qt::blue};
+    for (int i = 0; i < 7; ++i) painter.fillRect(QRect(i * kWidth / 7 + seed, 0, kWidth / 7 + 1, kHeight * 2 / 3), bars[i]);
+    QLinearGradient gradient(0, 0, kWidth, 0);
+    gradient.setColorAt(0, Qt::black);
+    gradient.setColorAt(1, Qt::white);
+    painter.fillRect(QRect(0, kHeight * 2 / 3, kWidth, kHeight / 6), gradient);
+    painter.end();
+    QRandomGenerator random(static_cast<quint32>(seed));
+    for (int y = kHeight * 5 / 6; y < kHeight; ++y) {
+        uchar* row = image.scanLine(y);
+        for (int x = kWidth / 2; x < kWidth * 3 / 4; ++x) row[3 * x] = row[3 * x + 1] = row[3 * x + 2] = static_cast<uchar>(random.bounded(256));
+    }
+    return image;
+}
+
+double median(std::vector<double> values) {
+    if (values.empty()) return 0;
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+void BM_MoverFotosVsSerialEncode(benchmark::State& state) {
+    ScratchStation station;
+    TFFoto& w = station.window();
+    std::vector<QImage> pictures;
+    for (int i = 1; i <= 12; ++i) pictures.push_back(cameraLikePicture(i));
+    std::vector<double> moverMs;
+    std::vector<double> serialMs;
+    std::vector<double> rewriteMs;
+    for (auto _ : state) {
+        // Twelve encodes, one after another, on this thread.
+        QElapsedTimer serial;
+        serial.start();
+        for (const QImage& p : pictures) {
+            const auto data = jpeg::encodeRgb({p.constBits(), p.width(), p.height(), p.bytesPerLine()}, 90);
+            benchmark::DoNotOptimize(data.data());
+        }
+        serialMs.push_back(static_cast<double>(serial.nsecsElapsed()) / 1e6);
+        // Fresh slots, not encoded yet, written as an event's photographs.
+        for (int i = 1; i <= 12; ++i)
+            w.fotos[static_cast<std::size_t>(i)] = ui::TPicture::fromImage(pictures[static_cast<std::size_t>(i - 1)]);
+        QElapsedTimer mover;
+        mover.start();
+        w.mover_fotos(QStringLiteral("BENCH"));
+        const double ms = static_cast<double>(mover.nsecsElapsed()) / 1e6;
+        moverMs.push_back(ms);
+        state.SetIterationTime(ms / 1e3);
+        // A joined run writes the same, already encoded slots: files only.
+        QElapsedTimer again;
+        again.start();
+        w.mover_fotos(QStringLiteral("BENCH2"));
+        rewriteMs.push_back(static_cast<double>(again.nsecsElapsed()) / 1e6);
+    }
+    state.counters["mover_median_ms"] = median(moverMs);
+    state.counters["serial_median_ms"] = median(serialMs);
+    state.counters["encoded_rewrite_median_ms"] = median(rewriteMs);
+    state.counters["ratio"] = median(moverMs) / std::max(1e-9, median(serialMs));
+    state.counters["cores"] = QThread::idealThreadCount();
+}
+BENCHMARK(BM_MoverFotosVsSerialEncode)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
+
+void pumpFor(std::chrono::milliseconds duration) {
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < duration.count()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QThread::msleep(1);
+    }
+}
+
+// Trigger through the code box's key handler (as a TCP line does) while the virtual
+// camera runs at 30 frames a second; the key handler returns once the twelfth file is written.
+void BM_TriggerToFiles(benchmark::State& state) {
+    // The camera's rate is read from the environment when the capture opens; another
+    // benchmark in this binary may have set it for its own needs.
+    const QByteArray previousFps = qgetenv("LUMBRANO_VCAM_FPS");
+    qputenv("LUMBRANO_VCAM_FPS", "30");
+    ScratchStation station;
+    TFFoto& w = station.window();
+    w.show();
+    pumpFor(std::chrono::milliseconds(1500));
+    if (w.contador_fotos < 10) {
+        state.SkipWithError("no frames from a camera: set GST_PLUGIN_PATH to <build>/plugins/vcam");
+        return;
+    }
+
+    // Records the presentation time of each stored frame while an event runs.
+    struct Stored {
+        std::uint64_t pts;
+        std::uint64_t duration;
+        qint64 atNs;
+    };
+    std::vector<Stored> stored;
+    bool recording = false;
+    QElapsedTimer clock;
+    clock.start();
+    const auto handler = w.VLGenericFilter1->OnProcessData;
+    w.VLGenericFilter1->OnProcessData = [&](const capture::VideoFrame& frame) {
+        const int before = w.contador_fotos;
+        handler(frame);
+        if (recording && w.contador_fotos != before) stored.push_back({frame.pts(), frame.duration(), clock.nsecsElapsed()});
+    };
+
+    std::vector<double> totalMs, firstFrameMs, writeMs;
+    double skipped = 0;
+    double events = 0;
+    int n = 0;
+    for (auto _ : state) {
+        // The previous event's timer tick has run and the gate is open again.
+        pumpFor(std::chrono::milliseconds(1300 + 7 * (n % 5)));
+        w.edObra->setText(QStringLiteral("T%1").arg(++n));
+        stored.clear();
+        recording = true;
+        const qint64 start = clock.nsecsElapsed();
+        w.edObraKeyUp(w.edObra, 13, Qt::NoModifier);
+        const qint64 end = clock.nsecsElapsed();
+        recording = false;
+        state.SetIterationTime(static_cast<double>(end - start) / 1e9);
+        totalMs.push_back(static_cast<double>(end - start) / 1e6);
+        if (stored.size() == 6) {
+            firstFrameMs.push_back(static_cast<double>(stored.front().atNs - start) / 1e6);
+            writeMs.push_back(static_cast<double>(end - stored.back().atNs) / 1e6);
+            // Camera frames between the first and the sixth stored frame that were not stored.
+            const double period = static_cast<double>(stored.front().duration);
+            for (std::size_t i = 1; i < stored.size(); ++i)
+                skipped += std::round(static_cast<double>(stored[i].pts - stored[i - 1].pts) / period) - 1;
+            events += 1;
+        }
+    }
+    w.VLGenericFilter1->OnProcessData = handler;
+    if (previousFps.isNull()) qunsetenv("LUMBRANO_VCAM_FPS");
+    else qputenv("LUMBRANO_VCAM_FPS", previousFps);
+    state.counters["median_ms"] = median(totalMs);
+    state.counters["max_ms"] = totalMs.empty() ? 0 : *std::max_element(totalMs.begin(), totalMs.end());
+    state.counters["goal_ms"] = 6 * 1000.0 / 30.0 + 20;
+    state.counters["first_frame_ms"] = median(firstFrameMs);
+    state.counters["last_frame_to_files_ms"] = median(writeMs);
+    state.counters["skipped_per_event"] = events > 0 ? skipped / events : -1;
+    state.counters["complete_events"] = events;
+}
+BENCHMARK(BM_TriggerToFiles)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(12);
+
+}  // namespace

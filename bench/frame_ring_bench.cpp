@@ -1,0 +1,90 @@
+// The per-frame handler on camera-sized frames (768 x 1024, 24-bit RGB): copy, stamp
+// and store into the ring, on a real main window that is created but not shown. The
+// goal is a median of at most 1 ms a frame, so the camera sets the stored-frame rate.
+#include <benchmark/benchmark.h>
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <vector>
+
+#include "station/UMainCorvessa.h"
+#include "station/frame_stamp.h"
+#include "station/imagen.h"
+#include "tests/station/frame_samples.h"
+
+namespace {
+
+constexpr int kWidth = 768;
+constexpr int kHeight = 1024;
+
+// A window in a temporary working folder, the previous folder restored afterwards.
+class ScratchWindow {
+public:
+    ScratchWindow() : previous_(QDir::currentPath()) {
+        QDir::setCurrent(dir_.path());
+        TFFotoEnvironment env;
+        env.settingsPath = dir_.filePath(QStringLiteral("Pelvadra.ini"));
+        window_ = std::make_unique<TFFoto>(&viewer_, env);
+    }
+    ~ScratchWindow() {
+        window_.reset();
+        QDir::setCurrent(previous_);
+    }
+    TFFoto& window() { return *window_; }
+
+private:
+    QTemporaryDir dir_;
+    QString previous_;
+    TFimagen viewer_;
+    std::unique_ptr<TFFoto> window_;
+};
+
+void reportMedian(benchmark::State& state, std::vector<double>& millis) {
+    if (millis.empty()) return;
+    std::sort(millis.begin(), millis.end());
+    state.counters["median_ms"] = millis[millis.size() / 2];
+    state.counters["p99_ms"] = millis[std::min(millis.size() - 1, millis.size() * 99 / 100)];
+}
+
+void BM_PerFrameHandler(benchmark::State& state) {
+    ScratchWindow scratch;
+    TFFoto& w = scratch.window();
+    std::vector<capture::VideoFrame> frames;
+    for (int i = 0; i < 8; ++i) frames.push_back(testsupport::makeFrame(kWidth, kHeight, testsupport::colourOf(i)));
+    std::vector<double> millis;
+    std::size_t n = 0;
+    for (auto _ : state) {
+        QElapsedTimer clock;
+        clock.start();
+        w.VLGenericFilter1ProcessData(frames[n++ % frames.size()]);
+        const double ms = static_cast<double>(clock.nsecsElapsed()) / 1e6;
+        state.SetIterationTime(ms / 1e3);
+        millis.push_back(ms);
+    }
+    reportMedian(state, millis);
+}
+BENCHMARK(BM_PerFrameHandler)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+// The two parts of the handler that touch every pixel, alone.
+void BM_FrameCopy(benchmark::State& state) {
+    const capture::VideoFrame frame = testsupport::makeFrame(kWidth, kHeight, testsupport::colourOf(1));
+    for (auto _ : state) {
+        QImage copy = frame.image().copy();
+        benchmark::DoNotOptimize(copy.constBits());
+    }
+}
+BENCHMARK(BM_FrameCopy)->Unit(benchmark::kMicrosecond);
+
+void BM_DrawFrameStamp(benchmark::State& state) {
+    QImage image = testsupport::makeFrame(kWidth, kHeight, testsupport::colourOf(1)).image().copy();
+    const QString text = stampText(QStringLiteral("ABC-1234"), QDateTime::currentDateTime(), QLocale(), kTriggerMarker);
+    for (auto _ : state) {
+        drawFrameStamp(image, text);
+        benchmark::DoNotOptimize(image.constBits());
+    }
+}
+BENCHMARK(BM_DrawFrameStamp)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
