@@ -15,45 +15,23 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QRandomGenerator>
-#include <QTemporaryDir>
 #include <QThread>
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <vector>
 
-#include "platform/capture/capture.h"
+#include "bench/scratch_station.h"
 #include "platform/capture/generic_filter.h"
 #include "platform/jpeg/jpeg_codec.h"
 #include "station/UMainCorvessa.h"
-#include "station/imagen.h"
 
 namespace {
 
+using benchsupport::ScratchStation;
+
 constexpr int kWidth = 768;
 constexpr int kHeight = 1024;
-
-class ScratchStation {
-public:
-    ScratchStation() : previous_(QDir::currentPath()) {
-        QDir::setCurrent(dir_.path());
-        QDir().mkdir(QStringLiteral("Eventos"));
-        TFFotoEnvironment env;
-        env.settingsPath = dir_.filePath(QStringLiteral("Pelvadra.ini"));
-        window_ = std::make_unique<TFFoto>(&viewer_, env);
-    }
-    ~ScratchStation() {
-        window_.reset();
-        QDir::setCurrent(previous_);
-    }
-    TFFoto& window() { return *window_; }
-
-private:
-    QTemporaryDir dir_;
-    QString previous_;
-    TFimagen viewer_;
-    std::unique_ptr<TFFoto> window_;
-};
 
 // Something like a camera picture: colour bars, a gradient and a patch of noise.
 QImage cameraLikePicture(int seed) {

@@ -3,44 +3,23 @@
 // goal is a median of at most 1 ms a frame, so the camera sets the stored-frame rate.
 #include <benchmark/benchmark.h>
 
-#include <QDir>
 #include <QElapsedTimer>
-#include <QTemporaryDir>
 #include <algorithm>
 #include <vector>
 
+#include "bench/scratch_station.h"
 #include "station/UMainCorvessa.h"
 #include "station/frame_stamp.h"
-#include "station/imagen.h"
 #include "tests/station/frame_samples.h"
 
 namespace {
+
+using benchsupport::ScratchStation;
 
 constexpr int kWidth = 768;
 constexpr int kHeight = 1024;
 
 // A window in a temporary working folder, the previous folder restored afterwards.
-class ScratchWindow {
-public:
-    ScratchWindow() : previous_(QDir::currentPath()) {
-        QDir::setCurrent(dir_.path());
-        TFFotoEnvironment env;
-        env.settingsPath = dir_.filePath(QStringLiteral("Pelvadra.ini"));
-        window_ = std::make_unique<TFFoto>(&viewer_, env);
-    }
-    ~ScratchWindow() {
-        window_.reset();
-        QDir::setCurrent(previous_);
-    }
-    TFFoto& window() { return *window_; }
-
-private:
-    QTemporaryDir dir_;
-    QString previous_;
-    TFimagen viewer_;
-    std::unique_ptr<TFFoto> window_;
-};
-
 void reportMedian(benchmark::State& state, std::vector<double>& millis) {
     if (millis.empty()) return;
     std::sort(millis.begin(), millis.end());
@@ -49,7 +28,7 @@ void reportMedian(benchmark::State& state, std::vector<double>& millis) {
 }
 
 void BM_PerFrameHandler(benchmark::State& state) {
-    ScratchWindow scratch;
+    ScratchStation scratch;
     TFFoto& w = scratch.window();
     std::vector<capture::VideoFrame> frames;
     for (int i = 0; i < 8; ++i) frames.push_back(testsupport::makeFrame(kWidth, kHeight, testsupport::colourOf(i)));
