@@ -223,6 +223,8 @@ public:
 
     const TFFotoEnvironment& environment() const { return environment_; }
     TFimagen* viewer() const { return Fimagen_; }
+    // The viewer is created after the main window; the entry routine hands it over here.
+    void setViewer(TFimagen* viewer) { Fimagen_ = viewer; }
 
 protected:
     void showEvent(QShowEvent* event) override;

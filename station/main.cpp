@@ -24,10 +24,11 @@ int main(int argc, char** argv) {
     QApplication::setFont(ui::windowFont());
     ui::Application::guard([&] { ui::applyStyle(application, QStringLiteral("Silver")); });
 
-    // The main window is created first; the viewer, created second, stays hidden.
-    // The window keeps a pointer to the viewer it is handed here.
+    // The main window is created first (its creation reads the settings and may start
+    // the listener), then the viewer, which stays hidden until a thumbnail is clicked.
+    auto FFoto = std::make_unique<TFFoto>(nullptr);
     auto Fimagen = std::make_unique<TFimagen>();
-    auto FFoto = std::make_unique<TFFoto>(Fimagen.get());
+    FFoto->setViewer(Fimagen.get());
 
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
         const QRect area = screen->availableGeometry();
@@ -37,8 +38,10 @@ int main(int argc, char** argv) {
     ui::closeOnTerminationSignals(FFoto.get());
     const int rc = application.exec();
 
-    // The windows and their components go; the settings file is written as the main window's storage goes.
-    FFoto.reset();
+    // The windows go in the reverse order of their creation; the settings file is
+    // written as the main window's storage goes.
+    FFoto->setViewer(nullptr);
     Fimagen.reset();
+    FFoto.reset();
     return rc;
 }
