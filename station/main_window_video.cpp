@@ -28,6 +28,8 @@ void TFFoto::RecordCheckBoxClick(QObject*) {
 void TFFoto::ckpvClick(QObject*) {
     VLDSImageDisplay1->setVisible(ckpv->isChecked());
     PanelFotos->setVisible(ckpv->isChecked());
+    // Docked controls are placed again by hand: the upper panel takes the room of the
+    // hidden thumbnails, and gives it back when they show.
     Panel1->realign();
     Panel4->realign();
 }
