@@ -56,7 +56,8 @@ public:
     const QString* find(const QString& section, const QString& key) const;
 
     // Replaces the value of the key in place, or adds the key at the end of its
-    // section, adding the section at the end when it is missing.
+    // section, adding the section at the end when it is missing. Names and values
+    // hold no line ends (the file could not tell them from the next line).
     void set(const QString& section, const QString& key, const QString& value);
 
     bool operator==(const IniDocument&) const = default;
