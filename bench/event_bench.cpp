@@ -28,6 +28,7 @@
 
 namespace {
 
+using benchsupport::pumpFor;
 using benchsupport::ScratchStation;
 
 constexpr int kWidth = 768;
@@ -97,15 +98,6 @@ void BM_MoverFotosVsSerialEncode(benchmark::State& state) {
     state.counters["cores"] = QThread::idealThreadCount();
 }
 BENCHMARK(BM_MoverFotosVsSerialEncode)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
-
-void pumpFor(std::chrono::milliseconds duration) {
-    QElapsedTimer clock;
-    clock.start();
-    while (clock.elapsed() < duration.count()) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        QThread::msleep(1);
-    }
-}
 
 // Trigger through the code box's key handler (as a TCP line does) while the virtual
 // camera runs at 30 frames a second; the key handler returns once the twelfth file is written.

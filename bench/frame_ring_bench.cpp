@@ -4,10 +4,13 @@
 #include <benchmark/benchmark.h>
 
 #include <QElapsedTimer>
+#include <QLabel>
 #include <algorithm>
+#include <atomic>
 #include <vector>
 
 #include "bench/scratch_station.h"
+#include "platform/capture/capture.h"
 #include "station/UMainCorvessa.h"
 #include "station/frame_stamp.h"
 #include "tests/station/frame_samples.h"
@@ -65,5 +68,48 @@ void BM_DrawFrameStamp(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_DrawFrameStamp)->Unit(benchmark::kMicrosecond);
+
+// With the virtual camera at 30 frames a second, the share of the frames the capture
+// offers that the ring stores (goal: all, the gate never closing between frames), and
+// the mean the window shows.
+class CountingSink : public capture::FrameSink {
+public:
+    void frameArrived(const capture::VideoFrame&) override { ++count_; }
+    void streamEnded() override {}
+    int count() const { return count_.load(); }
+
+private:
+    std::atomic<int> count_{0};
+};
+
+void BM_StoredShareAt30Fps(benchmark::State& state) {
+    const QByteArray previousFps = qgetenv("LUMBRANO_VCAM_FPS");
+    qputenv("LUMBRANO_VCAM_FPS", "30");
+    ScratchStation scratch;
+    TFFoto& w = scratch.window();
+    w.show();
+    benchsupport::pumpFor(std::chrono::milliseconds(1000));
+    double offered = 0;
+    double stored = 0;
+    double shownMean = 0;
+    for (auto _ : state) {
+        CountingSink counter;
+        w.VLDSCapture1->linkSink(&counter);
+        const int before = w.contador_fotos;
+        benchsupport::pumpFor(std::chrono::milliseconds(3000));
+        shownMean = w.ltiempo->text().trimmed().toDouble();
+        w.VLDSCapture1->unlinkSink(&counter);
+        benchsupport::pumpFor(std::chrono::milliseconds(100));  // frames already queued
+        offered += counter.count();
+        stored += w.contador_fotos - before;
+    }
+    state.counters["offered"] = offered;
+    state.counters["stored_share"] = offered > 0 ? stored / offered : 0;
+    state.counters["ltiempo_ms"] = shownMean;
+    if (previousFps.isNull()) qunsetenv("LUMBRANO_VCAM_FPS");
+    else qputenv("LUMBRANO_VCAM_FPS", previousFps);
+    if (offered == 0) state.SkipWithError("no frames from a camera: set GST_PLUGIN_PATH to <build>/plugins/vcam");
+}
+BENCHMARK(BM_StoredShareAt30Fps)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
