@@ -102,10 +102,7 @@ BENCHMARK(BM_MoverFotosVsSerialEncode)->UseManualTime()->Unit(benchmark::kMillis
 // Trigger through the code box's key handler (as a TCP line does) while the virtual
 // camera runs at 30 frames a second; the key handler returns once the twelfth file is written.
 void BM_TriggerToFiles(benchmark::State& state) {
-    // The camera's rate is read from the environment when the capture opens; another
-    // benchmark in this binary may have set it for its own needs.
-    const QByteArray previousFps = qgetenv("LUMBRANO_VCAM_FPS");
-    qputenv("LUMBRANO_VCAM_FPS", "30");
+    const benchsupport::VirtualCameraRate rate(30);
     ScratchStation station;
     TFFoto& w = station.window();
     w.show();
@@ -159,8 +156,6 @@ void BM_TriggerToFiles(benchmark::State& state) {
         }
     }
     w.VLGenericFilter1->OnProcessData = handler;
-    if (previousFps.isNull()) qunsetenv("LUMBRANO_VCAM_FPS");
-    else qputenv("LUMBRANO_VCAM_FPS", previousFps);
     state.counters["median_ms"] = median(totalMs);
     state.counters["max_ms"] = totalMs.empty() ? 0 : *std::max_element(totalMs.begin(), totalMs.end());
     state.counters["goal_ms"] = 6 * 1000.0 / 30.0 + 20;

@@ -83,8 +83,7 @@ private:
 };
 
 void BM_StoredShareAt30Fps(benchmark::State& state) {
-    const QByteArray previousFps = qgetenv("LUMBRANO_VCAM_FPS");
-    qputenv("LUMBRANO_VCAM_FPS", "30");
+    const benchsupport::VirtualCameraRate rate(30);
     ScratchStation scratch;
     TFFoto& w = scratch.window();
     w.show();
@@ -106,8 +105,6 @@ void BM_StoredShareAt30Fps(benchmark::State& state) {
     state.counters["offered"] = offered;
     state.counters["stored_share"] = offered > 0 ? stored / offered : 0;
     state.counters["ltiempo_ms"] = shownMean;
-    if (previousFps.isNull()) qunsetenv("LUMBRANO_VCAM_FPS");
-    else qputenv("LUMBRANO_VCAM_FPS", previousFps);
     if (offered == 0) state.SkipWithError("no frames from a camera: set GST_PLUGIN_PATH to <build>/plugins/vcam");
 }
 BENCHMARK(BM_StoredShareAt30Fps)->Unit(benchmark::kMillisecond)->Iterations(3);

@@ -39,6 +39,25 @@ private:
     std::unique_ptr<TFFoto> window_;
 };
 
+// The virtual camera's frame rate while it lives: the camera reads it from the
+// environment when a capture opens, and another benchmark in this binary may have set
+// it for its own needs; the previous value comes back afterwards.
+class VirtualCameraRate {
+public:
+    explicit VirtualCameraRate(int fps) : previous_(qgetenv("LUMBRANO_VCAM_FPS")) {
+        qputenv("LUMBRANO_VCAM_FPS", QByteArray::number(fps));
+    }
+    ~VirtualCameraRate() {
+        if (previous_.isNull()) qunsetenv("LUMBRANO_VCAM_FPS");
+        else qputenv("LUMBRANO_VCAM_FPS", previous_);
+    }
+    VirtualCameraRate(const VirtualCameraRate&) = delete;
+    VirtualCameraRate& operator=(const VirtualCameraRate&) = delete;
+
+private:
+    QByteArray previous_;
+};
+
 // Runs the main thread's event loop for a while (frames, timers, repaints).
 inline void pumpFor(std::chrono::milliseconds duration) {
     QElapsedTimer clock;
