@@ -5,6 +5,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <stdexcept>
 
 #include "platform/capture/generic_filter.h"
 #include "platform/capture/video_frame.h"
