@@ -1,0 +1,123 @@
+// The real program as a barcode reader's peer meets it: started headless beside a
+// settings file that stores the listener as active, it listens on port 6000 from the
+// start; a code sent over TCP leaves the event's twelve photographs.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <memory>
+
+#include "platform/jpeg/jpeg_codec.h"
+#include "platform/net/unique_fd.h"
+#include "tests/support/jpeg_inspect.h"
+#include "tests/support/pump.h"
+#include "tests/support/tcp_peer.h"
+
+namespace {
+
+constexpr std::uint16_t kStartUpPort = 6000;
+
+// Whether a listening socket could take `port` on the IPv4 wildcard address now.
+bool portFree(std::uint16_t port) {
+    net::UniqueFd socket(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    const int on = 1;
+    ::setsockopt(socket.get(), SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);  // as the station binds
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_ANY);
+    address.sin_port = htons(port);
+    return ::bind(socket.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0 &&
+           ::listen(socket.get(), 1) == 0;
+}
+
+class TcpTriggerProcess : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(dir.isValid());
+        exe = dir.filePath(QStringLiteral("bin/lumbrano"));
+        ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("bin")));
+        ASSERT_TRUE(QFile::copy(QString::fromLocal8Bit(qgetenv("LUMBRANO_BINARY")), exe));
+        QFile::setPermissions(exe, QFile::permissions(exe) | QFileDevice::ExeOwner);
+        QFile ini(dir.filePath(QStringLiteral("bin/Pelvadra.ini")));
+        ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+        ini.write("[FFiltro]\r\nTCPServer_Active=TRUE\r\n");
+        ini.close();
+        work = dir.filePath(QStringLiteral("work"));
+        ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("work")));
+    }
+    void TearDown() override {
+        if (process.state() != QProcess::NotRunning) {
+            process.kill();
+            process.waitForFinished(5000);
+        }
+    }
+    QTemporaryDir dir;
+    QString exe;
+    QString work;
+    QProcess process;
+};
+
+TEST_F(TcpTriggerProcess, ACodeSentToTheStoredListenerLeavesTwelvePhotographs) {
+    if (!portFree(kStartUpPort))
+        GTEST_SKIP() << "port " << kStartUpPort << " is in use on this machine; the station listens there at start-up";
+
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    process.setProcessEnvironment(env);
+    process.setWorkingDirectory(work);
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start(exe, {});
+    ASSERT_TRUE(process.waitForStarted(10000));
+
+    std::unique_ptr<testsupport::TcpPeer> peer;
+    ASSERT_TRUE(testsupport::pumpUntil(
+        [&] {
+            peer = std::make_unique<testsupport::TcpPeer>(kStartUpPort);
+            return peer->connected() || process.state() == QProcess::NotRunning;
+        },
+        std::chrono::seconds(30)))
+        << process.readAll().toStdString();
+    ASSERT_TRUE(peer->connected()) << "the station ended: " << process.readAll().toStdString();
+    // Frames flow once the window is shown: the frame ring creates "Eventos".
+    ASSERT_TRUE(testsupport::pumpUntil([&] { return QDir(work + QStringLiteral("/Eventos")).exists(); },
+                                       std::chrono::seconds(30)));
+
+    // A ring filled only since start-up may hold fewer than twelve frames; the code sent
+    // first gets an event of its own, so the ring holds at least its six frames when the
+    // station reads the next line.
+    ASSERT_TRUE(peer->send("WARM\nABC\n"));
+    const QString folder = work + QStringLiteral("/Eventos/ABC");
+    ASSERT_TRUE(testsupport::pumpUntil([&] { return QFile::exists(folder + QStringLiteral("/ev12.jpg")); },
+                                       std::chrono::seconds(30)))
+        << process.readAll().toStdString();
+
+    // Closing the window lets the save under way finish before the program ends.
+    process.terminate();
+    ASSERT_TRUE(process.waitForFinished(20000));
+    EXPECT_EQ(process.exitCode(), 0) << process.readAll().toStdString();
+
+    for (int slot = 1; slot <= 12; ++slot) {
+        const QString path = folder + QStringLiteral("/ev%1.jpg").arg(slot);
+        SCOPED_TRACE(path.toStdString());
+        const auto facts = testsupport::inspectJpeg(path);
+        ASSERT_TRUE(facts.has_value());
+        EXPECT_EQ(facts->width, 768);
+        EXPECT_EQ(facts->height, 1024);
+        EXPECT_FALSE(facts->progressive);
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QByteArray bytes = file.readAll();
+        EXPECT_TRUE(bytes.endsWith("\xFF\xD9")) << "the file is whole";
+        const jpeg::RgbImage decoded =
+            jpeg::decodeToRgb(reinterpret_cast<const std::uint8_t*>(bytes.constData()), static_cast<std::size_t>(bytes.size()));
+        EXPECT_EQ(decoded.width, 768);
+        EXPECT_EQ(decoded.height, 1024);
+    }
+}
+
+}  // namespace

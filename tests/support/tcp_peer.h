@@ -1,0 +1,121 @@
+#pragma once
+// A peer of the station's trigger listener: a blocking TCP client on the loopback
+// address, and the small probes the listener tests share. Main thread of the test;
+// every wait pumps the event loop, so the station's hand-overs keep running.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <QDir>
+#include <QString>
+#include <cerrno>
+#include <chrono>
+#include <cstdint>
+#include <string_view>
+
+#include "platform/net/unique_fd.h"
+#include "tests/support/jpeg_inspect.h"
+#include "tests/support/pump.h"
+
+namespace testsupport {
+
+class TcpPeer {
+public:
+    // Connects to 127.0.0.1 (AF_INET) or ::1 (AF_INET6) on `port`; check connected().
+    explicit TcpPeer(std::uint16_t port, int family = AF_INET) {
+        net::UniqueFd socket(::socket(family, SOCK_STREAM | SOCK_CLOEXEC, 0));
+        sockaddr_storage address{};
+        socklen_t length = 0;
+        if (family == AF_INET6) {
+            auto& v6 = reinterpret_cast<sockaddr_in6&>(address);
+            v6.sin6_family = AF_INET6;
+            v6.sin6_addr = in6addr_loopback;
+            v6.sin6_port = htons(port);
+            length = sizeof v6;
+        } else {
+            auto& v4 = reinterpret_cast<sockaddr_in&>(address);
+            v4.sin_family = AF_INET;
+            v4.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+            v4.sin_port = htons(port);
+            length = sizeof v4;
+        }
+        if (socket.valid() && ::connect(socket.get(), reinterpret_cast<const sockaddr*>(&address), length) == 0)
+            socket_ = std::move(socket);
+    }
+
+    bool connected() const { return socket_.valid(); }
+
+    std::uint16_t localPort() const {
+        sockaddr_storage address{};
+        socklen_t length = sizeof address;
+        ::getsockname(socket_.get(), reinterpret_cast<sockaddr*>(&address), &length);
+        if (address.ss_family == AF_INET6) return ntohs(reinterpret_cast<const sockaddr_in6&>(address).sin6_port);
+        return ntohs(reinterpret_cast<const sockaddr_in&>(address).sin_port);
+    }
+
+    // Sends every byte in one call where the system allows; false once the connection is gone.
+    bool send(std::string_view bytes) {
+        while (!bytes.empty()) {
+            const ssize_t sent = ::send(socket_.get(), bytes.data(), bytes.size(), MSG_NOSIGNAL);
+            if (sent < 0) {
+                if (errno == EINTR) continue;
+                return false;
+            }
+            bytes.remove_prefix(static_cast<std::size_t>(sent));
+        }
+        return true;
+    }
+
+    // Pumps until the station has ended the connection (end of stream or reset).
+    bool waitClosedByStation(std::chrono::milliseconds deadline = std::chrono::seconds(20)) {
+        return pumpUntil(
+            [this] {
+                char discard[256];
+                const ssize_t received = ::recv(socket_.get(), discard, sizeof discard, MSG_DONTWAIT);
+                return received == 0 || (received < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR);
+            },
+            deadline);
+    }
+
+    void close() { socket_.reset(); }
+
+private:
+    net::UniqueFd socket_;
+};
+
+// Whether something accepts TCP connections on 127.0.0.1:port.
+inline bool acceptsConnections(std::uint16_t port) { return TcpPeer(port).connected(); }
+
+// A socket that holds a port as another program would: bound to every IPv4 address and
+// listening, without address reuse.
+class PortHolder {
+public:
+    explicit PortHolder(std::uint16_t port) : socket_(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_ANY);
+        address.sin_port = htons(port);
+        held_ = ::bind(socket_.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0 &&
+                ::listen(socket_.get(), 1) == 0;
+    }
+    bool held() const { return held_; }
+
+private:
+    net::UniqueFd socket_;
+    bool held_ = false;
+};
+
+// Whether Eventos/<code> holds ev1.jpg .. ev12.jpg, each a whole 768 x 1024 baseline JPEG.
+inline bool holdsTwelvePhotographs(const QString& eventFolder) {
+    for (int slot = 1; slot <= 12; ++slot) {
+        const auto facts = inspectJpeg(QDir(eventFolder).filePath(QStringLiteral("ev%1.jpg").arg(slot)));
+        if (!facts || facts->width != 768 || facts->height != 1024 || facts->progressive) return false;
+    }
+    return true;
+}
+
+// Threads of this process now.
+inline int threadCount() { return static_cast<int>(QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size()); }
+
+}  // namespace testsupport
