@@ -23,6 +23,7 @@
 
 #include "platform/capture/capture.h"
 #include "platform/capture/gst_handles.h"
+#include "bench/scratch_station.h"
 
 namespace {
 
@@ -31,7 +32,6 @@ const bool kEnvironmentSet = [] {
     std::error_code ignored;
     const auto exe = std::filesystem::read_symlink("/proc/self/exe", ignored);
     if (!exe.empty()) setenv("GST_PLUGIN_PATH", (exe.parent_path().parent_path() / "plugins/vcam").c_str(), 0);
-    setenv("LUMBRANO_VCAM_FPS", "60", 1);
     setenv("LUMBRANO_VCAM_COUNT", "1", 1);
     return true;
 }();
@@ -84,6 +84,7 @@ void reportFrames(benchmark::State& state, long frames, double cpuSeconds) {
 }
 
 void BM_CaptureToMainThread_768x1024_60fps(benchmark::State& state) {
+    const benchsupport::VirtualCameraRate rate(60);
     PostingSink sink;
     capture::TVLDSCapture capture(nullptr);
     capture.linkSink(&sink);
@@ -149,12 +150,14 @@ void runCountedPipeline(benchmark::State& state, const char* description) {
 // The virtual camera alone. It draws RGB itself when asked for it, so in the capture
 // above videoconvert passes its frames through.
 void BM_CameraAloneIntoFakesink_768x1024_60fps(benchmark::State& state) {
+    const benchsupport::VirtualCameraRate rate(60);
     runCountedPipeline(state, "lumbranovcamsrc ! video/x-raw,width=768,height=1024 ! fakesink name=out");
 }
 BENCHMARK(BM_CameraAloneIntoFakesink_768x1024_60fps)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
 // What a real camera adds: its usual YUY2 frames converted to RGB as the capture converts them.
 void BM_CameraYuy2ConvertedToRgb_768x1024_60fps(benchmark::State& state) {
+    const benchsupport::VirtualCameraRate rate(60);
     runCountedPipeline(state,
                        "lumbranovcamsrc ! video/x-raw,format=YUY2,width=768,height=1024 ! videoconvert ! "
                        "video/x-raw,format=RGB ! fakesink name=out");
