@@ -1,15 +1,21 @@
 // The real program, started headless in a temporary folder with the virtual camera:
 // it stays up, stores frames, ends cleanly when asked to close, and writes its
-// settings file beside its executable.
+// settings file beside its executable, which its next start reads back.
 #include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <memory>
 
 #include "tests/support/pump.h"
+#include "tests/support/station_port.h"
+#include "tests/support/tcp_peer.h"
 
 namespace {
+
+using testsupport::kStationStartUpPort;
+using testsupport::portFreeForStation;
 
 class StationProcess : public ::testing::Test {
 protected:
@@ -31,6 +37,23 @@ protected:
         process.setProcessChannelMode(QProcess::MergedChannels);
         process.start(exe, {});
         ASSERT_TRUE(process.waitForStarted(10000));
+    }
+    // Waits until frames are stored (the window is shown and the loop runs), then ends
+    // the program as closing its window does. The frame ring creates "Eventos": a run
+    // after another needs that folder removed first.
+    void runUntilFramesThenClose() {
+        ASSERT_TRUE(testsupport::pumpUntil([&] { return QDir(work + QStringLiteral("/Eventos")).exists(); },
+                                           std::chrono::seconds(30)))
+            << process.readAll().toStdString();
+        process.terminate();
+        ASSERT_TRUE(process.waitForFinished(20000));
+        ASSERT_EQ(process.exitStatus(), QProcess::NormalExit) << process.readAll().toStdString();
+        ASSERT_EQ(process.exitCode(), 0) << process.readAll().toStdString();
+    }
+    QByteArray settingsFile() const {
+        QFile ini(dir.filePath(QStringLiteral("bin/Pelvadra.ini")));
+        if (!ini.open(QIODevice::ReadOnly)) return "<missing>";
+        return ini.readAll();
     }
     void TearDown() override {
         if (process.state() != QProcess::NotRunning) {
@@ -63,6 +86,44 @@ TEST_F(StationProcess, RunsUntilClosedAndWritesItsSettings) {
     const QByteArray text = ini.readAll();
     EXPECT_TRUE(text.startsWith("[FFiltro]\r\nFormVersion=0\r\nTCPServer_Active=FALSE\r\nTCPServer_DefaultPort=6000\r\n"))
         << text.toStdString();
+}
+
+TEST_F(StationProcess, NextStartReadsBackTheFileItWrote) {
+    if (!portFreeForStation(kStationStartUpPort))
+        GTEST_SKIP() << "port " << kStationStartUpPort << " is in use on this machine; the station listens there at start-up";
+
+    // First run, no file: the new file as the window leaves it.
+    start();
+    ASSERT_NO_FATAL_FAILURE(runUntilFramesThenClose());
+    const QByteArray first = settingsFile();
+    ASSERT_TRUE(first.startsWith("[FFiltro]\r\nFormVersion=0\r\nTCPServer_Active=FALSE\r\nTCPServer_DefaultPort=6000\r\n"
+                                 "Splitter1_Top=336\r\np="))
+        << first.toStdString();
+
+    // The operator's edit: the listener on, another port, a comment.
+    QByteArray edited = first;
+    edited.replace("TCPServer_Active=FALSE", "TCPServer_Active=TRUE").replace("DefaultPort=6000", "DefaultPort=7000");
+    {
+        QFile ini(dir.filePath(QStringLiteral("bin/Pelvadra.ini")));
+        ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+        ini.write("; edited by hand\r\n" + edited);
+    }
+    ASSERT_TRUE(QDir(work + QStringLiteral("/Eventos")).removeRecursively());
+
+    // Second run: the stored state starts the listener on the window's own port.
+    start();
+    std::unique_ptr<testsupport::TcpPeer> peer;
+    EXPECT_TRUE(testsupport::pumpUntil(
+        [&] {
+            peer = std::make_unique<testsupport::TcpPeer>(kStationStartUpPort);
+            return peer->connected() || process.state() == QProcess::NotRunning;
+        },
+        std::chrono::seconds(30)));
+    EXPECT_TRUE(peer->connected()) << process.readAll().toStdString();
+    peer.reset();
+    ASSERT_NO_FATAL_FAILURE(runUntilFramesThenClose());
+    // Everything read came back as it was; the comment is gone.
+    EXPECT_EQ(settingsFile().toStdString(), edited.toStdString());
 }
 
 }  // namespace

@@ -16,24 +16,13 @@
 #include "platform/net/unique_fd.h"
 #include "tests/support/jpeg_inspect.h"
 #include "tests/support/pump.h"
+#include "tests/support/station_port.h"
 #include "tests/support/tcp_peer.h"
 
 namespace {
 
-constexpr std::uint16_t kStartUpPort = 6000;
-
-// Whether a listening socket could take `port` on the IPv4 wildcard address now.
-bool portFree(std::uint16_t port) {
-    net::UniqueFd socket(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
-    const int on = 1;
-    ::setsockopt(socket.get(), SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);  // as the station binds
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_ANY);
-    address.sin_port = htons(port);
-    return ::bind(socket.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0 &&
-           ::listen(socket.get(), 1) == 0;
-}
+using testsupport::kStationStartUpPort;
+using testsupport::portFreeForStation;
 
 class TcpTriggerProcess : public ::testing::Test {
 protected:
@@ -63,8 +52,8 @@ protected:
 };
 
 TEST_F(TcpTriggerProcess, ACodeSentToTheStoredListenerLeavesTwelvePhotographs) {
-    if (!portFree(kStartUpPort))
-        GTEST_SKIP() << "port " << kStartUpPort << " is in use on this machine; the station listens there at start-up";
+    if (!portFreeForStation(kStationStartUpPort))
+        GTEST_SKIP() << "port " << kStationStartUpPort << " is in use on this machine; the station listens there at start-up";
 
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
@@ -77,7 +66,7 @@ TEST_F(TcpTriggerProcess, ACodeSentToTheStoredListenerLeavesTwelvePhotographs) {
     std::unique_ptr<testsupport::TcpPeer> peer;
     ASSERT_TRUE(testsupport::pumpUntil(
         [&] {
-            peer = std::make_unique<testsupport::TcpPeer>(kStartUpPort);
+            peer = std::make_unique<testsupport::TcpPeer>(kStationStartUpPort);
             return peer->connected() || process.state() == QProcess::NotRunning;
         },
         std::chrono::seconds(30)))

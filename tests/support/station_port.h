@@ -1,0 +1,38 @@
+#pragma once
+// The station's listening port from outside: whether the station could bind a port
+// now, and holding a port the way the station itself would. Test thread only.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+
+#include <cstdint>
+
+#include "platform/net/unique_fd.h"
+
+namespace testsupport {
+
+// The port on which a stored active listener starts: the window's own port setting.
+inline constexpr std::uint16_t kStationStartUpPort = 6000;
+
+// A socket listening on `port` on the IPv4 wildcard address, bound as the station
+// binds (with address reuse, so connections of an earlier listener that linger in
+// TIME_WAIT do not stand in the way); invalid when the port is held elsewhere.
+inline net::UniqueFd listenAsStation(std::uint16_t port) {
+    net::UniqueFd socket(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    const int on = 1;
+    ::setsockopt(socket.get(), SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_ANY);
+    address.sin_port = htons(port);
+    if (::bind(socket.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
+        ::listen(socket.get(), 1) != 0)
+        socket.reset();
+    return socket;
+}
+
+// Whether the station could bind `port` now; other programs on the machine (other
+// test programs among them) may hold the start-up port.
+inline bool portFreeForStation(std::uint16_t port) { return listenAsStation(port).valid(); }
+
+}  // namespace testsupport
