@@ -310,11 +310,11 @@ void TFFoto::bindHandlers() {
         connect(DVButton[n], &QAbstractButton::clicked, this,
                 [this, n] { ui::Application::guard([&] { DVButtonClick(n); }); });
 
-    // A radio button raises its click when it is turned on, by the operator or by code.
+    // The operator's click on a mode button; the refresh runs the handler itself when it
+    // turns a button on (turnOnModeButton).
     auto radio = [this](QRadioButton* b, void (TFFoto::*handler)(QObject*)) {
-        connect(b, &QRadioButton::toggled, this, [this, b, handler](bool on) {
-            if (on) runSetOffHandler([&] { (this->*handler)(b); });
-        });
+        connect(b, &QRadioButton::clicked, this,
+                [this, b, handler] { ui::Application::guard([&] { (this->*handler)(b); }); });
     };
     radio(TVRadioButton, &TFFoto::TVRadioButtonClick);
     radio(FMRadioButton, &TFFoto::FMRadioButtonClick);
@@ -490,6 +490,10 @@ void TFFoto::closeEvent(QCloseEvent* e) {
     e->accept();
     closing_ = true;
     ui::Application::guard([this] { FS1->onCloseQueryAccepted(); });
+    // The settings hold the listener's state now; stopping it here keeps peers from
+    // handing over more lines, each of which would start an event and keep the program
+    // from ending.
+    ui::Application::guard([this] { TCPServer->setActive(false); });
     if (Fimagen_) Fimagen_->hide();
     QWidget::closeEvent(e);
     QCoreApplication::quit();  // the main window closing ends the program

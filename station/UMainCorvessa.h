@@ -243,6 +243,7 @@ private:
     // Runs a handler set off by a control turned on by code or by the operator: inside
     // the refresh its failure returns to the refresh; otherwise the failure handler shows it.
     void runSetOffHandler(const std::function<void()>& handler);
+    void turnOnModeButton(QRadioButton* button, void (TFFoto::*handler)(QObject*));
     void applyMinimumOuterSize();
 
     TFimagen* Fimagen_;

@@ -63,6 +63,15 @@ QString signalText(capture::TVLDSTVSignal signal) {
 
 }  // namespace
 
+void TFFoto::turnOnModeButton(QRadioButton* button, void (TFFoto::*handler)(QObject*)) {
+    // A button turned on by code raises its click, unless it was on already. The handler
+    // is called here rather than from inside Qt's signal, so its failure comes back to
+    // the refresh through this code alone.
+    if (button->isChecked()) return;
+    button->setChecked(true);
+    (this->*handler)(button);
+}
+
 void TFFoto::actualizar_controles() {
     // While the refresh runs, failures of the handlers it sets off come back to it.
     ++refreshDepth_;
@@ -78,10 +87,10 @@ void TFFoto::actualizar_controles() {
         // Turning on a button that was off runs its handler here, which writes the
         // mode just read back to the tuner.
         switch (tuner.Mode()) {
-        case capture::tvmTV: TVRadioButton->setChecked(true); break;
-        case capture::tvmFMRadio: FMRadioButton->setChecked(true); break;
-        case capture::tvmAMRadio: AMRadioButton->setChecked(true); break;
-        case capture::tvmSatellite: SatelliteRadioButton->setChecked(true); break;
+        case capture::tvmTV: turnOnModeButton(TVRadioButton, &TFFoto::TVRadioButtonClick); break;
+        case capture::tvmFMRadio: turnOnModeButton(FMRadioButton, &TFFoto::FMRadioButtonClick); break;
+        case capture::tvmAMRadio: turnOnModeButton(AMRadioButton, &TFFoto::AMRadioButtonClick); break;
+        case capture::tvmSatellite: turnOnModeButton(SatelliteRadioButton, &TFFoto::SatelliteRadioButtonClick); break;
         default: break;
         }
         InputRadioGroup->setItemIndex(static_cast<int>(tuner.InputType()) - 1);

@@ -56,8 +56,10 @@ std::vector<std::uint8_t> encodeRgb(const RgbView& image, int quality) {
     jpeg_compress_struct& cinfo = ctx->cinfo;
     cinfo.err = jpeg_std_error(&ctx->err.pub);
     ctx->err.pub.error_exit = onError;
-    jpeg_create_compress(&cinfo);
+    // The jump target is set before the handle is created: creating it can fail too.
+    // Destroying a handle that was never created is harmless (its memory manager is null).
     if (setjmp(ctx->err.jump)) throw JpegError(std::string("JPEG encode: ") + ctx->err.message);
+    jpeg_create_compress(&cinfo);
     jpeg_mem_dest(&cinfo, &ctx->out, &ctx->size);
     cinfo.image_width = static_cast<JDIMENSION>(image.width);
     cinfo.image_height = static_cast<JDIMENSION>(image.height);
@@ -81,8 +83,8 @@ RgbImage decodeToRgb(const std::uint8_t* data, std::size_t size) {
     cinfo.err = jpeg_std_error(&ctx->err.pub);
     ctx->err.pub.error_exit = onError;
     ctx->err.pub.emit_message = silence;
-    jpeg_create_decompress(&cinfo);
     if (setjmp(ctx->err.jump)) throw JpegError(std::string("JPEG decode: ") + ctx->err.message);
+    jpeg_create_decompress(&cinfo);
     jpeg_mem_src(&cinfo, data, static_cast<unsigned long>(size));
     jpeg_read_header(&cinfo, TRUE);
     cinfo.out_color_space = JCS_RGB;

@@ -70,24 +70,29 @@ void TPicture::saveToFile(const QString& path) const {
     const std::vector<std::uint8_t>& data = encode();
     const QString fullPath = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
     const QByteArray nativePath = QFile::encodeName(path);
-    const int fd = ::open(nativePath.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     auto fail = [&fullPath](int error) {
         throw EFCreateError(QStringLiteral("Cannot create file \"%1\". %2")
                                 .arg(fullPath, QString::fromLocal8Bit(std::strerror(error)))
                                 .toStdString());
     };
-    if (fd < 0) fail(errno);
+    struct File {
+        int fd;
+        ~File() {
+            if (fd >= 0) ::close(fd);
+        }
+    } file{::open(nativePath.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644)};
+    if (file.fd < 0) fail(errno);
     std::size_t written = 0;
     while (written < data.size()) {
-        const ssize_t n = ::write(fd, data.data() + written, data.size() - written);
+        const ssize_t n = ::write(file.fd, data.data() + written, data.size() - written);
         if (n < 0) {
             if (errno == EINTR) continue;
-            const int error = errno;
-            ::close(fd);
-            fail(error);
+            fail(errno);
         }
         written += static_cast<std::size_t>(n);
     }
+    const int fd = file.fd;
+    file.fd = -1;
     if (::close(fd) != 0) fail(errno);
 }
 

@@ -145,3 +145,48 @@ TEST_F(MainWindow, WithoutAnyCameraStartUpStillRunsQuietly) {
 }
 
 }  // namespace
+
+namespace {
+
+// The capture buttons' states after each handler, with the virtual camera.
+TEST_F(MainWindow, CaptureButtonsFollowTheCapture) {
+    TFFoto& w = createAndShow();
+    ASSERT_TRUE(waitForStoredFrames(1));
+    struct Expected {
+        const char* after;
+        bool open, start, stop, close, snapshot, dvGroup, running, opened;
+    };
+    auto check = [&](const Expected& e) {
+        EXPECT_EQ(w.OpenButton->isEnabled(), e.open) << e.after;
+        EXPECT_EQ(w.StartButton->isEnabled(), e.start) << e.after;
+        EXPECT_EQ(w.StopButton->isEnabled(), e.stop) << e.after;
+        EXPECT_EQ(w.CloseButton->isEnabled(), e.close) << e.after;
+        EXPECT_EQ(w.SnapshotButton->isEnabled(), e.snapshot) << e.after;
+        EXPECT_EQ(w.DVGroupBox->isEnabled(), e.dvGroup) << e.after;
+        EXPECT_EQ(w.VLDSCapture1->Running(), e.running) << e.after;
+        EXPECT_EQ(w.VLDSCapture1->Opened(), e.opened) << e.after;
+        EXPECT_FALSE(w.TunerPanel->isVisible()) << e.after;
+        EXPECT_FALSE(w.DVPanel->isVisible()) << e.after;
+    };
+    check({"start-up", false, false, true, true, true, true, true, true});
+    w.StopButton->click();
+    check({"stop", false, true, false, true, false, false, false, true});
+    w.StartButton->click();
+    check({"start again", false, false, true, true, true, false, true, true});
+    ASSERT_TRUE(waitForStoredFrames(1)) << "the same device starts again";
+    w.CloseButton->click();
+    check({"close", true, true, false, false, false, false, false, false});
+    EXPECT_EQ(w.VideoSourceCheckListBox->count(), 0);
+    EXPECT_EQ(w.AudioSourceCheckListBox->count(), 0);
+    w.OpenButton->click();
+    check({"open", false, true, false, true, false, false, false, true});
+    w.StartButton->click();
+    check({"start from open", false, false, true, true, true, false, true, true});
+    w.CloseButton->click();
+    w.StartButton->click();
+    check({"start from closed", false, false, true, true, true, false, true, true});
+    ASSERT_TRUE(waitForStoredFrames(1));
+    EXPECT_TRUE(testsupport::FailureRecorder::messages().isEmpty());
+}
+
+}  // namespace

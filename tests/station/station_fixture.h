@@ -28,13 +28,21 @@ protected:
     }
 
     // Creates the window (FormCreate runs); show() runs FormShow, which opens and starts the camera.
-    TFFoto& create(TFFotoEnvironment environment = {}) {
+    // Window tests wait generously for an event's frames, so a stalled machine does not
+    // cut a wait short; tests of the bound itself pass their own.
+    static TFFotoEnvironment patientEnvironment() {
+        TFFotoEnvironment environment;
+        environment.eventWaitBoundMs = 30000;
+        return environment;
+    }
+
+    TFFoto& create(TFFotoEnvironment environment = patientEnvironment()) {
         if (environment.settingsPath.isEmpty()) environment.settingsPath = work_.filePath(QStringLiteral("Pelvadra.ini"));
         viewer = std::make_unique<TFimagen>();
         window = std::make_unique<TFFoto>(viewer.get(), std::move(environment));
         return *window;
     }
-    TFFoto& createAndShow(TFFotoEnvironment environment = {}) {
+    TFFoto& createAndShow(TFFotoEnvironment environment = patientEnvironment()) {
         TFFoto& w = create(std::move(environment));
         w.show();
         return w;

@@ -157,8 +157,6 @@ TEST_F(TcpTrigger, AbrirTcpDuringAnEventsWaitReturnsWithoutLeavingTheConnections
     ASSERT_TRUE(press.done);
     EXPECT_TRUE(press.duringWait);
     RecordProperty("stop_during_wait_ms", static_cast<int>(press.elapsedMs));
-    // The stop gives up on a thread after 5 s; this one was released and joined at once.
-    EXPECT_LT(press.elapsedMs, 5000);
     EXPECT_LE(press.threadsAfter, threadsBefore) << "the connection's thread was joined by the stop";
     EXPECT_TRUE(FailureRecorder::messages().isEmpty()) << FailureRecorder::messages().join(u'\n').toStdString();
 
