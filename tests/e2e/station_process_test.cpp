@@ -3,11 +3,10 @@
 // settings file beside its executable, which its next start reads back.
 #include <QDir>
 #include <QFile>
-#include <QProcess>
-#include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <memory>
 
+#include "tests/e2e/station_process.h"
 #include "tests/support/pump.h"
 #include "tests/support/station_port.h"
 #include "tests/support/tcp_peer.h"
@@ -17,62 +16,24 @@ namespace {
 using testsupport::kStationStartUpPort;
 using testsupport::portFreeForStation;
 
-class StationProcess : public ::testing::Test {
+// A run that waits until frames are stored, then ends the program as closing its
+// window does. The frame ring creates "Eventos": a run after another needs that folder
+// removed first.
+class StationProcess : public testsupport::StationProcessTest {
 protected:
-    void SetUp() override {
-        ASSERT_TRUE(dir.isValid());
-        // A copy of the program in its own folder, so its settings file is the test's own.
-        exe = dir.filePath(QStringLiteral("bin/lumbrano"));
-        ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("bin")));
-        ASSERT_TRUE(QFile::copy(QString::fromLocal8Bit(qgetenv("LUMBRANO_BINARY")), exe));
-        QFile::setPermissions(exe, QFile::permissions(exe) | QFileDevice::ExeOwner);
-        work = dir.filePath(QStringLiteral("work"));
-        ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("work")));
-    }
-    void start() {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        process.setProcessEnvironment(env);
-        process.setWorkingDirectory(work);
-        process.setProcessChannelMode(QProcess::MergedChannels);
-        process.start(exe, {});
-        ASSERT_TRUE(process.waitForStarted(10000));
-    }
-    // Waits until frames are stored (the window is shown and the loop runs), then ends
-    // the program as closing its window does. The frame ring creates "Eventos": a run
-    // after another needs that folder removed first.
     void runUntilFramesThenClose() {
-        ASSERT_TRUE(testsupport::pumpUntil([&] { return QDir(work + QStringLiteral("/Eventos")).exists(); },
-                                           std::chrono::seconds(30)))
-            << process.readAll().toStdString();
+        ASSERT_TRUE(waitForStoredFrames()) << process.readAll().toStdString();
         process.terminate();
         ASSERT_TRUE(process.waitForFinished(20000));
         ASSERT_EQ(process.exitStatus(), QProcess::NormalExit) << process.readAll().toStdString();
         ASSERT_EQ(process.exitCode(), 0) << process.readAll().toStdString();
     }
-    QByteArray settingsFile() const {
-        QFile ini(dir.filePath(QStringLiteral("bin/Pelvadra.ini")));
-        if (!ini.open(QIODevice::ReadOnly)) return "<missing>";
-        return ini.readAll();
-    }
-    void TearDown() override {
-        if (process.state() != QProcess::NotRunning) {
-            process.kill();
-            process.waitForFinished(5000);
-        }
-    }
-    QTemporaryDir dir;
-    QString exe;
-    QString work;
-    QProcess process;
 };
 
 TEST_F(StationProcess, RunsUntilClosedAndWritesItsSettings) {
     start();
     // Frames are stored: the frame ring creates "Eventos" in the working folder.
-    EXPECT_TRUE(testsupport::pumpUntil([&] { return QDir(work + QStringLiteral("/Eventos")).exists(); },
-                                       std::chrono::seconds(30)))
-        << process.readAll().toStdString();
+    EXPECT_TRUE(waitForStoredFrames()) << process.readAll().toStdString();
     testsupport::pumpFor(std::chrono::milliseconds(1500));
     ASSERT_EQ(process.state(), QProcess::Running) << process.readAll().toStdString();
 
@@ -81,7 +42,7 @@ TEST_F(StationProcess, RunsUntilClosedAndWritesItsSettings) {
     EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(process.exitCode(), 0);
 
-    QFile ini(dir.filePath(QStringLiteral("bin/Pelvadra.ini")));
+    QFile ini(settingsPath());
     ASSERT_TRUE(ini.open(QIODevice::ReadOnly));
     const QByteArray text = ini.readAll();
     EXPECT_TRUE(text.startsWith("[FFiltro]\r\nFormVersion=0\r\nTCPServer_Active=FALSE\r\nTCPServer_DefaultPort=6000\r\n"))
@@ -103,22 +64,13 @@ TEST_F(StationProcess, NextStartReadsBackTheFileItWrote) {
     // The operator's edit: the listener on, another port, a comment.
     QByteArray edited = first;
     edited.replace("TCPServer_Active=FALSE", "TCPServer_Active=TRUE").replace("DefaultPort=6000", "DefaultPort=7000");
-    {
-        QFile ini(dir.filePath(QStringLiteral("bin/Pelvadra.ini")));
-        ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
-        ini.write("; edited by hand\r\n" + edited);
-    }
-    ASSERT_TRUE(QDir(work + QStringLiteral("/Eventos")).removeRecursively());
+    ASSERT_TRUE(writeSettingsFile("; edited by hand\r\n" + edited));
+    ASSERT_TRUE(QDir(eventsFolder()).removeRecursively());
 
     // Second run: the stored state starts the listener on the window's own port.
     start();
     std::unique_ptr<testsupport::TcpPeer> peer;
-    EXPECT_TRUE(testsupport::pumpUntil(
-        [&] {
-            peer = std::make_unique<testsupport::TcpPeer>(kStationStartUpPort);
-            return peer->connected() || process.state() == QProcess::NotRunning;
-        },
-        std::chrono::seconds(30)));
+    EXPECT_TRUE(waitForListener(kStationStartUpPort, peer));
     EXPECT_TRUE(peer->connected()) << process.readAll().toStdString();
     peer.reset();
     ASSERT_NO_FATAL_FAILURE(runUntilFramesThenClose());

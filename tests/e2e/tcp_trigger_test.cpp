@@ -1,19 +1,12 @@
 // The real program as a barcode reader's peer meets it: started headless beside a
 // settings file that stores the listener as active, it listens on port 6000 from the
 // start; a code sent over TCP leaves the event's twelve photographs.
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-
-#include <QDir>
 #include <QFile>
-#include <QProcess>
-#include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <memory>
 
 #include "platform/jpeg/jpeg_codec.h"
-#include "platform/net/unique_fd.h"
+#include "tests/e2e/station_process.h"
 #include "tests/support/jpeg_inspect.h"
 #include "tests/support/pump.h"
 #include "tests/support/station_port.h"
@@ -24,63 +17,32 @@ namespace {
 using testsupport::kStationStartUpPort;
 using testsupport::portFreeForStation;
 
-class TcpTriggerProcess : public ::testing::Test {
+// The program beside a settings file that stores the listener as active.
+class TcpTriggerProcess : public testsupport::StationProcessTest {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(dir.isValid());
-        exe = dir.filePath(QStringLiteral("bin/lumbrano"));
-        ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("bin")));
-        ASSERT_TRUE(QFile::copy(QString::fromLocal8Bit(qgetenv("LUMBRANO_BINARY")), exe));
-        QFile::setPermissions(exe, QFile::permissions(exe) | QFileDevice::ExeOwner);
-        QFile ini(dir.filePath(QStringLiteral("bin/Pelvadra.ini")));
-        ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
-        ini.write("[FFiltro]\r\nTCPServer_Active=TRUE\r\n");
-        ini.close();
-        work = dir.filePath(QStringLiteral("work"));
-        ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("work")));
+        ASSERT_NO_FATAL_FAILURE(StationProcessTest::SetUp());
+        ASSERT_TRUE(writeSettingsFile("[FFiltro]\r\nTCPServer_Active=TRUE\r\n"));
     }
-    void TearDown() override {
-        if (process.state() != QProcess::NotRunning) {
-            process.kill();
-            process.waitForFinished(5000);
-        }
-    }
-    QTemporaryDir dir;
-    QString exe;
-    QString work;
-    QProcess process;
 };
 
 TEST_F(TcpTriggerProcess, ACodeSentToTheStoredListenerLeavesTwelvePhotographs) {
     if (!portFreeForStation(kStationStartUpPort))
         GTEST_SKIP() << "port " << kStationStartUpPort << " is in use on this machine; the station listens there at start-up";
 
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    process.setProcessEnvironment(env);
-    process.setWorkingDirectory(work);
-    process.setProcessChannelMode(QProcess::MergedChannels);
-    process.start(exe, {});
-    ASSERT_TRUE(process.waitForStarted(10000));
+    ASSERT_NO_FATAL_FAILURE(start());
 
     std::unique_ptr<testsupport::TcpPeer> peer;
-    ASSERT_TRUE(testsupport::pumpUntil(
-        [&] {
-            peer = std::make_unique<testsupport::TcpPeer>(kStationStartUpPort);
-            return peer->connected() || process.state() == QProcess::NotRunning;
-        },
-        std::chrono::seconds(30)))
-        << process.readAll().toStdString();
+    ASSERT_TRUE(waitForListener(kStationStartUpPort, peer)) << process.readAll().toStdString();
     ASSERT_TRUE(peer->connected()) << "the station ended: " << process.readAll().toStdString();
     // Frames flow once the window is shown: the frame ring creates "Eventos".
-    ASSERT_TRUE(testsupport::pumpUntil([&] { return QDir(work + QStringLiteral("/Eventos")).exists(); },
-                                       std::chrono::seconds(30)));
+    ASSERT_TRUE(waitForStoredFrames());
 
     // A ring filled only since start-up may hold fewer than twelve frames; the code sent
     // first gets an event of its own, so the ring holds at least its six frames when the
     // station reads the next line.
     ASSERT_TRUE(peer->send("WARM\nABC\n"));
-    const QString folder = work + QStringLiteral("/Eventos/ABC");
+    const QString folder = eventsFolder() + QStringLiteral("/ABC");
     ASSERT_TRUE(testsupport::pumpUntil([&] { return QFile::exists(folder + QStringLiteral("/ev12.jpg")); },
                                        std::chrono::seconds(30)))
         << process.readAll().toStdString();
