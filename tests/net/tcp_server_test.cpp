@@ -10,7 +10,6 @@
 #include <QThread>
 #include <atomic>
 #include <condition_variable>
-#include <filesystem>
 #include <mutex>
 #include <stdexcept>
 #include <string>
@@ -18,23 +17,19 @@
 
 #include "platform/net/tcp_server.h"
 #include "platform/net/unique_fd.h"
-#include "tests/net/loopback_client.h"
 #include "tests/support/failure_recorder.h"
 #include "tests/support/free_port.h"
 #include "tests/support/pump.h"
+#include "tests/support/tcp_peer.h"
 
 namespace {
 
-using nettest::LoopbackClient;
+using testsupport::TcpPeer;
 using testsupport::pumpUntil;
 
 const char* const kClosed = "Connection Closed Gracefully.";
 const char* const kTooLong = "Max line length exceeded.";
 const char* const kCouldNotBind = "Could not bind socket. Address and port are already in use.";
-
-std::ptrdiff_t threadCount() {
-    return std::distance(std::filesystem::directory_iterator("/proc/self/task"), std::filesystem::directory_iterator());
-}
 
 // A server whose connections read a line and hand it to the main thread, as the station
 // does, and which records what reached the main thread and why each connection ended.
@@ -115,7 +110,7 @@ TEST(TcpServer, WireFormatOverLoopback) {
         const WireRow& row = rows[i];
         SCOPED_TRACE(row.name);
         server.lines.clear();
-        LoopbackClient client(port);
+        TcpPeer client(port);
         ASSERT_TRUE(client.connected());
         ASSERT_TRUE(client.send(row.bytes));
         client.shutdownWrite();
@@ -146,7 +141,7 @@ TEST(TcpServer, LinesOfOnePacketAreHandedOverOneAtATime) {
     };
     server.setDefaultPort(testsupport::freeLoopbackPort());
     server.setActive(true);
-    LoopbackClient client(server.boundPorts().front());
+    TcpPeer client(server.boundPorts().front());
     ASSERT_TRUE(client.send("A\nB\n"));
     ASSERT_TRUE(pumpUntil([&] {
         std::lock_guard guard(lock);
@@ -216,8 +211,8 @@ TEST(TcpServer, PortZeroBindsOneFreePortForBothFamilies) {
     EXPECT_NE(ports[0], 0);
     EXPECT_EQ(ports[0], ports[1]);
     EXPECT_EQ(server.server.DefaultPort(), 0);
-    LoopbackClient v4(ports[0], AF_INET);
-    LoopbackClient v6(ports[0], AF_INET6);
+    TcpPeer v4(ports[0], AF_INET);
+    TcpPeer v6(ports[0], AF_INET6);
     ASSERT_TRUE(v4.send("four\n"));
     ASSERT_TRUE(v6.send("six\n"));
     ASSERT_TRUE(pumpUntil([&] { return server.lines.size() == 2; }));
@@ -227,11 +222,11 @@ TEST(TcpServer, PortZeroBindsOneFreePortForBothFamilies) {
 TEST(TcpServer, ServesSeveralPeersAtOnce) {
     RecordingServer server;
     const std::uint16_t port = server.start();
-    std::vector<std::unique_ptr<LoopbackClient>> peers;
+    std::vector<std::unique_ptr<TcpPeer>> peers;
     QStringList expectedConnects;
     for (int i = 0; i < 6; ++i) {
         const int family = i == 5 ? AF_INET6 : AF_INET;
-        peers.push_back(std::make_unique<LoopbackClient>(port, family));
+        peers.push_back(std::make_unique<TcpPeer>(port, family));
         ASSERT_TRUE(peers.back()->connected());
         expectedConnects.append(QString(family == AF_INET6 ? "::1" : "127.0.0.1") + ":" +
                                 QString::number(peers.back()->localPort()));
@@ -256,14 +251,14 @@ TEST(TcpServer, AfterBindRunsOnTheMainThreadBeforeListening) {
     server.server.OnAfterBind = [&] {
         ++calls;
         onMainThread = QThread::currentThread() == QCoreApplication::instance()->thread();
-        const LoopbackClient early(server.server.boundPorts().front());
+        const TcpPeer early(server.server.boundPorts().front());
         earlyConnectError = early.connectError();
     };
     const std::uint16_t port = server.start();
     EXPECT_EQ(calls, 1);
     EXPECT_TRUE(onMainThread);
     EXPECT_EQ(earlyConnectError, ECONNREFUSED);
-    LoopbackClient client(port);
+    TcpPeer client(port);
     ASSERT_TRUE(client.send("after\n"));
     ASSERT_TRUE(pumpUntil([&] { return server.lines == QStringList{"after"}; }));
 
@@ -283,7 +278,7 @@ TEST(TcpServer, AfterBindRunsOnTheMainThreadBeforeListening) {
 TEST(TcpServer, RestartsOnTheSamePortWhileOldConnectionsLinger) {
     RecordingServer server;
     const std::uint16_t port = server.start();
-    LoopbackClient client(port);
+    TcpPeer client(port);
     ASSERT_TRUE(client.send("one\n"));
     ASSERT_TRUE(pumpUntil([&] { return server.lines.size() == 1; }));
     server.server.setActive(false);  // the server ends the connection first: its side lingers
@@ -291,7 +286,7 @@ TEST(TcpServer, RestartsOnTheSamePortWhileOldConnectionsLinger) {
     client.close();
     ASSERT_NO_THROW(server.server.setActive(true));
     EXPECT_EQ(server.server.boundPorts().front(), port);
-    LoopbackClient again(port);
+    TcpPeer again(port);
     ASSERT_TRUE(again.send("two\n"));
     ASSERT_TRUE(pumpUntil([&] { return server.lines.size() == 2; }));
 }
@@ -303,11 +298,11 @@ TEST(TcpServer, FailingEventEndsOnlyItsConnectionSilently) {
         if (line == "fail") throw std::runtime_error("photos not written");
     };
     const std::uint16_t port = server.start();
-    LoopbackClient failing(port);
+    TcpPeer failing(port);
     ASSERT_TRUE(failing.send("fail\nnever read\n"));
     EXPECT_TRUE(failing.waitClosedByServer());
     EXPECT_EQ(server.ends(), QStringList{"photos not written"});
-    LoopbackClient other(port);
+    TcpPeer other(port);
     ASSERT_TRUE(other.send("fine\n"));
     ASSERT_TRUE(pumpUntil([&] { return server.lines.size() == 2; }));
     EXPECT_EQ(server.lines, QStringList({"fail", "fine"}));
@@ -320,7 +315,7 @@ TEST(TcpServer, FailingNotificationReachesTheFailureHandler) {
     server.server.OnConnect = [](net::TIdContext& context) {
         context.notify([] { throw std::runtime_error("caption gone"); });
     };
-    LoopbackClient client(server.start());
+    TcpPeer client(server.start());
     ASSERT_TRUE(client.send("still served\n"));
     ASSERT_TRUE(pumpUntil([&] { return server.lines.size() == 1; }));
     EXPECT_TRUE(pumpUntil([] { return !testsupport::FailureRecorder::messages().isEmpty(); }));
@@ -343,8 +338,8 @@ TEST(TcpServer, StopWhileAConnectionWaitsForTheMainThread) {
         handing.notify_all();
         context.synchronize([&] { ran = true; });
     };
-    const auto threadsBefore = threadCount();
-    LoopbackClient client(server.start());
+    const auto threadsBefore = testsupport::threadCount();
+    TcpPeer client(server.start());
     ASSERT_TRUE(client.send("A\n"));
     {
         // Wait without pumping: the main thread never takes the hand-over.
@@ -353,7 +348,7 @@ TEST(TcpServer, StopWhileAConnectionWaitsForTheMainThread) {
     }
     server.server.setActive(false);
     EXPECT_FALSE(server.server.Active());
-    EXPECT_LE(threadCount(), threadsBefore);
+    EXPECT_LE(testsupport::threadCount(), threadsBefore);
     QCoreApplication::sendPostedEvents();
     EXPECT_FALSE(ran) << "a hand-over not yet taken up runs after the stop";
     EXPECT_TRUE(client.waitClosedByServer());
@@ -366,12 +361,12 @@ TEST(TcpServer, StopFromInsideAHandOverReturns) {
         server.server.setActive(false);
         stopped = true;
     };
-    const auto threadsBefore = threadCount();
-    LoopbackClient client(server.start());
+    const auto threadsBefore = testsupport::threadCount();
+    TcpPeer client(server.start());
     ASSERT_TRUE(client.send("A\nB\n"));
     ASSERT_TRUE(pumpUntil([&] { return stopped; }));
     EXPECT_FALSE(server.server.Active());
-    EXPECT_LE(threadCount(), threadsBefore);
+    EXPECT_LE(testsupport::threadCount(), threadsBefore);
     EXPECT_EQ(server.lines, QStringList{"A"});
     EXPECT_EQ(server.ends(), QStringList{kClosed});
     EXPECT_TRUE(client.waitClosedByServer());

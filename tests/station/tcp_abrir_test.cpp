@@ -56,7 +56,7 @@ TEST_F(AbrirTcp, MovesARunningListenerToTheTypedPort) {
     EXPECT_TRUE(w.lREd->value());
     EXPECT_TRUE(acceptsConnections(second));
     EXPECT_FALSE(acceptsConnections(first));
-    EXPECT_TRUE(peer.waitClosedByStation());
+    EXPECT_TRUE(peer.waitClosedByServer());
 }
 
 TEST_F(AbrirTcp, EachTypedPortOutcome) {

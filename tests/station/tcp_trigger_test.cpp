@@ -110,7 +110,7 @@ TEST_F(TcpTrigger, AFailedEventEndsItsConnectionSilentlyAndKeepsTheLineInTheBox)
     ASSERT_TRUE(peer.connected());
     ASSERT_TRUE(peer.send("FAIL\nNOT READ\n"));
 
-    ASSERT_TRUE(peer.waitClosedByStation());
+    ASSERT_TRUE(peer.waitClosedByServer());
     EXPECT_TRUE(FailureRecorder::messages().isEmpty()) << FailureRecorder::messages().join(u'\n').toStdString();
     EXPECT_EQ(w.edObra->text(), QStringLiteral("FAIL"));
     EXPECT_FALSE(w.Timer3->enabled());
@@ -161,7 +161,7 @@ TEST_F(TcpTrigger, AbrirTcpDuringAnEventsWaitReturnsWithoutLeavingTheConnections
     EXPECT_TRUE(FailureRecorder::messages().isEmpty()) << FailureRecorder::messages().join(u'\n').toStdString();
 
     // The event under way finished; the line behind it went with its connection.
-    EXPECT_TRUE(peer.waitClosedByStation());
+    EXPECT_TRUE(peer.waitClosedByServer());
     EXPECT_FALSE(QDir(eventFolder(QStringLiteral("NEVER"))).exists());
     EXPECT_TRUE(w.TCPServer->Active()) << "the button started the listener again";
     EXPECT_TRUE(w.lREd->value());

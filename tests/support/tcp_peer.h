@@ -1,7 +1,7 @@
 #pragma once
-// A peer of the station's trigger listener: a blocking TCP client on the loopback
-// address, and the small probes the listener tests share. Main thread of the test;
-// every wait pumps the event loop, so the station's hand-overs keep running.
+// A peer of a TCP listener (the station's, or the server under test): a blocking TCP
+// client on the loopback address, and the small probes the listener tests share. Main
+// thread of the test; every wait pumps the event loop, so hand-overs keep running.
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -16,6 +16,7 @@
 
 #include "platform/net/unique_fd.h"
 #include "tests/support/jpeg_inspect.h"
+#include "tests/support/loopback_connect.h"
 #include "tests/support/pump.h"
 
 namespace testsupport {
@@ -23,28 +24,12 @@ namespace testsupport {
 class TcpPeer {
 public:
     // Connects to 127.0.0.1 (AF_INET) or ::1 (AF_INET6) on `port`; check connected().
-    explicit TcpPeer(std::uint16_t port, int family = AF_INET) {
-        net::UniqueFd socket(::socket(family, SOCK_STREAM | SOCK_CLOEXEC, 0));
-        sockaddr_storage address{};
-        socklen_t length = 0;
-        if (family == AF_INET6) {
-            auto& v6 = reinterpret_cast<sockaddr_in6&>(address);
-            v6.sin6_family = AF_INET6;
-            v6.sin6_addr = in6addr_loopback;
-            v6.sin6_port = htons(port);
-            length = sizeof v6;
-        } else {
-            auto& v4 = reinterpret_cast<sockaddr_in&>(address);
-            v4.sin_family = AF_INET;
-            v4.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-            v4.sin_port = htons(port);
-            length = sizeof v4;
-        }
-        if (socket.valid() && ::connect(socket.get(), reinterpret_cast<const sockaddr*>(&address), length) == 0)
-            socket_ = std::move(socket);
-    }
+    explicit TcpPeer(std::uint16_t port, int family = AF_INET)
+        : socket_(connectLoopback(port, family, &connectError_)) {}
 
     bool connected() const { return socket_.valid(); }
+    // The errno of a failed connection; 0 once connected.
+    int connectError() const { return connectError_; }
 
     std::uint16_t localPort() const {
         sockaddr_storage address{};
@@ -67,11 +52,15 @@ public:
         return true;
     }
 
-    // Pumps until the station has ended the connection (end of stream or reset).
-    bool waitClosedByStation(std::chrono::milliseconds deadline = std::chrono::seconds(20)) {
+    // Tells the server that nothing more comes.
+    void shutdownWrite() { ::shutdown(socket_.get(), SHUT_WR); }
+
+    // Pumps until the server (the station, or the listener under test) has ended the
+    // connection (end of stream or reset); what it sends meanwhile is read and dropped.
+    bool waitClosedByServer(std::chrono::milliseconds deadline = std::chrono::seconds(20)) {
         return pumpUntil(
             [this] {
-                char discard[256];
+                char discard[4096];
                 const ssize_t received = ::recv(socket_.get(), discard, sizeof discard, MSG_DONTWAIT);
                 return received == 0 || (received < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR);
             },
@@ -81,6 +70,7 @@ public:
     void close() { socket_.reset(); }
 
 private:
+    int connectError_ = 0;  // set by the constructor, before socket_
     net::UniqueFd socket_;
 };
 
