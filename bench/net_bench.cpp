@@ -2,9 +2,7 @@
 // loopback connection, and the time from a line's sending to its hand-over running on
 // the main thread.
 
-#include <arpa/inet.h>
 #include <benchmark/benchmark.h>
-#include <netinet/in.h>
 #include <sys/socket.h>
 
 #include <QCoreApplication>
@@ -17,20 +15,13 @@
 #include "platform/net/line_reader.h"
 #include "platform/net/tcp_server.h"
 #include "platform/net/unique_fd.h"
+#include "tests/support/loopback_connect.h"
 
 namespace {
 
-const std::string kLine = "ABC123456789\r\n";
+using testsupport::connectLoopback;
 
-net::UniqueFd connectLoopback(std::uint16_t port) {
-    net::UniqueFd socket(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = htons(port);
-    if (::connect(socket.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) socket.reset();
-    return socket;
-}
+const std::string kLine = "ABC123456789\r\n";
 
 bool sendAll(int socket, const std::string& bytes) {
     std::size_t done = 0;

@@ -6,9 +6,7 @@
 //
 // Needs GST_PLUGIN_PATH to reach the virtual camera plugin (<build>/plugins/vcam);
 // without a camera it reports an error and is skipped.
-#include <arpa/inet.h>
 #include <benchmark/benchmark.h>
-#include <netinet/in.h>
 #include <sys/socket.h>
 
 #include <QCoreApplication>
@@ -26,9 +24,11 @@
 #include "platform/net/unique_fd.h"
 #include "station/UMainCorvessa.h"
 #include "station/imagen.h"
+#include "tests/support/loopback_connect.h"
 
 namespace {
 
+using testsupport::connectLoopback;
 using Clock = std::chrono::steady_clock;
 
 // The window in a scratch working folder, shown (so the camera runs) and listening on
@@ -69,16 +69,6 @@ private:
     TFimagen viewer_;
     std::unique_ptr<TFFoto> window_;
 };
-
-net::UniqueFd connectLoopback(std::uint16_t port) {
-    net::UniqueFd socket(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = htons(port);
-    if (::connect(socket.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) socket.reset();
-    return socket;
-}
 
 void BM_LineToEventStart(benchmark::State& state) {
     ListeningStation station;
