@@ -25,10 +25,11 @@
 #include "platform/capture/generic_filter.h"
 #include "platform/jpeg/jpeg_codec.h"
 #include "station/UMainCorvessa.h"
+#include "tests/support/pump.h"
 
 namespace {
 
-using benchsupport::pumpFor;
+using testsupport::pumpFor;
 using benchsupport::ScratchStation;
 
 constexpr int kWidth = 768;

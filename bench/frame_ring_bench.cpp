@@ -14,6 +14,7 @@
 #include "station/UMainCorvessa.h"
 #include "station/frame_stamp.h"
 #include "tests/station/frame_samples.h"
+#include "tests/support/pump.h"
 
 namespace {
 
@@ -87,7 +88,7 @@ void BM_StoredShareAt30Fps(benchmark::State& state) {
     ScratchStation scratch;
     TFFoto& w = scratch.window();
     w.show();
-    benchsupport::pumpFor(std::chrono::milliseconds(1000));
+    testsupport::pumpFor(std::chrono::milliseconds(1000));
     double offered = 0;
     double stored = 0;
     double shownMean = 0;
@@ -95,10 +96,10 @@ void BM_StoredShareAt30Fps(benchmark::State& state) {
         CountingSink counter;
         w.VLDSCapture1->linkSink(&counter);
         const int before = w.contador_fotos;
-        benchsupport::pumpFor(std::chrono::milliseconds(3000));
+        testsupport::pumpFor(std::chrono::milliseconds(3000));
         shownMean = w.ltiempo->text().trimmed().toDouble();
         w.VLDSCapture1->unlinkSink(&counter);
-        benchsupport::pumpFor(std::chrono::milliseconds(100));  // frames already queued
+        testsupport::pumpFor(std::chrono::milliseconds(100));  // frames already queued
         offered += counter.count();
         stored += w.contador_fotos - before;
     }

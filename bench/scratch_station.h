@@ -2,12 +2,8 @@
 // A real main window for benchmarks, created (not shown) in a temporary working folder
 // with its own settings file and an "Eventos" folder; the previous folder comes back
 // when it goes. Main thread only.
-#include <QCoreApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QTemporaryDir>
-#include <QThread>
-#include <chrono>
 #include <memory>
 
 #include "station/UMainCorvessa.h"
@@ -57,15 +53,5 @@ public:
 private:
     QByteArray previous_;
 };
-
-// Runs the main thread's event loop for a while (frames, timers, repaints).
-inline void pumpFor(std::chrono::milliseconds duration) {
-    QElapsedTimer clock;
-    clock.start();
-    while (clock.elapsed() < duration.count()) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        QThread::msleep(1);
-    }
-}
 
 }  // namespace benchsupport
