@@ -10,70 +10,53 @@
 #include <sys/socket.h>
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <algorithm>
 #include <chrono>
-#include <memory>
 #include <vector>
 
+#include "bench/scratch_station.h"
 #include "platform/net/tcp_server.h"
 #include "platform/net/unique_fd.h"
 #include "station/UMainCorvessa.h"
-#include "station/imagen.h"
 #include "tests/support/loopback_connect.h"
+#include "tests/support/pump.h"
 
 namespace {
 
 using testsupport::connectLoopback;
 using Clock = std::chrono::steady_clock;
 
-// The window in a scratch working folder, shown (so the camera runs) and listening on
-// a port the system chooses.
+// The scratch window, shown (so the camera runs) and listening on a port the system
+// chooses.
 class ListeningStation {
 public:
-    ListeningStation() : previous_(QDir::currentPath()) {
-        QDir::setCurrent(dir_.path());
-        TFFotoEnvironment env;
-        env.settingsPath = dir_.filePath(QStringLiteral("Pelvadra.ini"));
-        window_ = std::make_unique<TFFoto>(&viewer_, env);
-        window_->show();
-        window_->edPuerto->setText(QStringLiteral("0"));
-        window_->btabrirTCP->click();
+    ListeningStation() {
+        window().show();
+        window().edPuerto->setText(QStringLiteral("0"));
+        window().btabrirTCP->click();
     }
-    ~ListeningStation() {
-        window_.reset();
-        QDir::setCurrent(previous_);
-    }
-    TFFoto& window() { return *window_; }
-    std::uint16_t port() const {
-        const auto ports = window_->TCPServer->boundPorts();
+    TFFoto& window() { return station_.window(); }
+    std::uint16_t port() {
+        const auto ports = window().TCPServer->boundPorts();
         return ports.empty() ? 0 : ports.front();
     }
-    // Pumps until `frames` more frames are stored, for at most `limitMs`.
-    bool waitForFrames(int frames, int limitMs) {
-        const int target = window_->contador_fotos + frames;
-        QElapsedTimer clock;
-        clock.start();
-        while (window_->contador_fotos < target && clock.elapsed() < limitMs)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        return window_->contador_fotos >= target;
+    // Pumps until `frames` more frames are stored, for at most `limit`.
+    bool waitForFrames(int frames, std::chrono::milliseconds limit) {
+        const int target = window().contador_fotos + frames;
+        return testsupport::pumpUntil([&] { return window().contador_fotos >= target; }, limit);
     }
 
 private:
-    QTemporaryDir dir_;
-    QString previous_;
-    TFimagen viewer_;
-    std::unique_ptr<TFFoto> window_;
+    benchsupport::ScratchStation station_;
 };
 
 void BM_LineToEventStart(benchmark::State& state) {
     ListeningStation station;
     TFFoto& w = station.window();
-    if (!station.waitForFrames(12, 20000)) {
+    if (!station.waitForFrames(12, std::chrono::seconds(20))) {
         state.SkipWithError("no frames from a camera (is GST_PLUGIN_PATH set to the virtual camera?)");
         return;
     }
