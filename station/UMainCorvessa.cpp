@@ -310,16 +310,12 @@ void TFFoto::bindHandlers() {
         connect(DVButton[n], &QAbstractButton::clicked, this,
                 [this, n] { ui::Application::guard([&] { DVButtonClick(n); }); });
 
-    // The operator's click on a mode button; the refresh runs the handler itself when it
-    // turns a button on (turnOnModeButton).
-    auto radio = [this](QRadioButton* b, void (TFFoto::*handler)(QObject*)) {
-        connect(b, &QRadioButton::clicked, this,
-                [this, b, handler] { ui::Application::guard([&] { (this->*handler)(b); }); });
-    };
-    radio(TVRadioButton, &TFFoto::TVRadioButtonClick);
-    radio(FMRadioButton, &TFFoto::FMRadioButtonClick);
-    radio(AMRadioButton, &TFFoto::AMRadioButtonClick);
-    radio(SatelliteRadioButton, &TFFoto::SatelliteRadioButtonClick);
+    // The mode buttons answer the operator's click only; the refresh runs the handler
+    // itself when it turns a button on (turnOnModeButton).
+    click(TVRadioButton, &TFFoto::TVRadioButtonClick);
+    click(FMRadioButton, &TFFoto::FMRadioButtonClick);
+    click(AMRadioButton, &TFFoto::AMRadioButtonClick);
+    click(SatelliteRadioButton, &TFFoto::SatelliteRadioButtonClick);
     InputRadioGroup->OnClick = [this] { runSetOffHandler([this] { InputRadioGroupClick(InputRadioGroup); }); };
     VideoSourceCheckListBox->OnClickCheck = [this] { VideoSourceCheckListBoxClickCheck(VideoSourceCheckListBox); };
     AudioSourceCheckListBox->OnClickCheck = [this] { AudioSourceCheckListBoxClickCheck(AudioSourceCheckListBox); };
