@@ -7,7 +7,7 @@
 
 #include "platform/jpeg/jpeg_codec.h"
 #include "tests/e2e/station_process.h"
-#include "tests/support/jpeg_inspect.h"
+#include "tests/support/jpeg_facts.h"
 #include "tests/support/pump.h"
 #include "tests/support/station_port.h"
 #include "tests/support/tcp_peer.h"

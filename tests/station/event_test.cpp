@@ -19,7 +19,7 @@
 #include "tests/station/event_input.h"
 #include "tests/station/frame_samples.h"
 #include "tests/station/station_fixture.h"
-#include "tests/support/jpeg_inspect.h"
+#include "tests/support/jpeg_facts.h"
 
 namespace {
 

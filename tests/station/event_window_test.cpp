@@ -9,7 +9,7 @@
 #include "station/running_mean.h"
 #include "tests/station/event_input.h"
 #include "tests/station/station_fixture.h"
-#include "tests/support/jpeg_inspect.h"
+#include "tests/support/jpeg_facts.h"
 
 namespace {
 

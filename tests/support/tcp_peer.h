@@ -15,7 +15,7 @@
 #include <string_view>
 
 #include "platform/net/unique_fd.h"
-#include "tests/support/jpeg_inspect.h"
+#include "tests/support/jpeg_facts.h"
 #include "tests/support/loopback_connect.h"
 #include "tests/support/pump.h"
 

@@ -6,7 +6,7 @@
 #include "platform/ui/image_control.h"
 #include "platform/ui/picture.h"
 #include "platform/ui/picture_placement.h"
-#include "tests/support/jpeg_inspect.h"
+#include "tests/support/jpeg_facts.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "tests/support/jpeg_inspect.h"
+#include "tests/support/jpeg_facts.h"
 
 #include <QFile>
 #include <csetjmp>
