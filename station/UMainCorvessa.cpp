@@ -74,6 +74,14 @@ QComboBox* dropDownList(QWidget* parent, QRect geometry) {
     return c;
 }
 
+// A panel with a lowered bevel filling a group box's client area, created hidden.
+ui::TPanel* hiddenPanelFilling(QGroupBox* box) {
+    auto* panel = new ui::TPanel(box, ui::Bevel::Lowered);
+    panel->setGeometry(box->contentsRect().adjusted(2, 14, -2, -2));
+    panel->hide();
+    return panel;
+}
+
 }  // namespace
 
 TFFoto::TFFoto(TFimagen* viewer, TFFotoEnvironment environment)
@@ -203,9 +211,7 @@ void TFFoto::buildPanel2() {
 
     TunerGroupBox = new QGroupBox(QStringLiteral(" Sintonizador de TV  "), p);
     TunerGroupBox->setGeometry(6, 128, 159, 217);
-    TunerPanel = new ui::TPanel(TunerGroupBox, ui::Bevel::Lowered);
-    TunerPanel->setGeometry(TunerGroupBox->contentsRect().adjusted(2, 14, -2, -2));
-    TunerPanel->hide();
+    TunerPanel = hiddenPanelFilling(TunerGroupBox);
     TVSignalLabel = label(TunerPanel, QStringLiteral("Nivel de señal"), 8, 8);
     TVVideoFqLabel = label(TunerPanel, QStringLiteral("Video"), 8, 24);
     TVAudioFqLabel = label(TunerPanel, QStringLiteral("Audio"), 8, 40);
@@ -236,9 +242,7 @@ void TFFoto::buildPanel2() {
 
     DVGroupBox = new QGroupBox(QStringLiteral("Video digital"), p);
     DVGroupBox->setGeometry(6, 345, 159, 158);
-    DVPanel = new ui::TPanel(DVGroupBox, ui::Bevel::Lowered);
-    DVPanel->setGeometry(DVGroupBox->contentsRect().adjusted(2, 14, -2, -2));
-    DVPanel->hide();
+    DVPanel = hiddenPanelFilling(DVGroupBox);
     TimeLabel = label(DVPanel, QStringLiteral("Tiempo"), 8, 8);
     DVModeLabel = label(DVPanel, QStringLiteral("Modelo DV"), 8, 24);
     const QString captions[] = {QStringLiteral("Play"),   QStringLiteral("Stop"),   QStringLiteral("Pausa"),

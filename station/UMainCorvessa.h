@@ -240,6 +240,7 @@ private:
     void buildComponents();
     void bindHandlers();
     void nameControls();
+    void setDeviceNamesFromLists();
     // Runs a handler set off by a control turned on by code or by the operator: inside
     // the refresh its failure returns to the refresh; otherwise the failure handler shows it.
     void runSetOffHandler(const std::function<void()>& handler);

@@ -9,10 +9,15 @@
 #include "platform/ui/panel.h"
 #include "station/UMainCorvessa.h"
 
+// The selected entry of each device list, or the empty text when a list is empty.
+void TFFoto::setDeviceNamesFromLists() {
+    VLDSCapture1->VideoCaptureDevice().setDeviceName(VideoDeviceComboBox->currentText());
+    VLDSCapture1->AudioCaptureDevice().setDeviceName(AudioDeviceComboBox->currentText());
+}
+
 void TFFoto::OpenButtonClick(QObject*) {
     try {
-        VLDSCapture1->VideoCaptureDevice().setDeviceName(VideoDeviceComboBox->currentText());
-        VLDSCapture1->AudioCaptureDevice().setDeviceName(AudioDeviceComboBox->currentText());
+        setDeviceNamesFromLists();
         VLDSCapture1->Open();
         CloseButton->setEnabled(true);
         OpenButton->setEnabled(false);
@@ -25,8 +30,7 @@ void TFFoto::OpenButtonClick(QObject*) {
 void TFFoto::StartButtonClick(QObject*) {
     // A failure while the device names are set (stopping the old device's capture)
     // reaches the caller.
-    VLDSCapture1->VideoCaptureDevice().setDeviceName(VideoDeviceComboBox->currentText());
-    VLDSCapture1->AudioCaptureDevice().setDeviceName(AudioDeviceComboBox->currentText());
+    setDeviceNamesFromLists();
     try {
         VLDSCapture1->Start();
         StopButton->setEnabled(true);
