@@ -54,6 +54,8 @@ void Application::handleCurrentException() {
 }
 
 void Application::processMessages() {
+    // Both calls are needed: inside a nested wait, processEvents alone leaves hand-overs
+    // posted from other threads undelivered for long stretches (the TCP load test stalls).
     QCoreApplication::sendPostedEvents();
     QCoreApplication::processEvents(QEventLoop::AllEvents);
 }
