@@ -24,13 +24,13 @@ public:
         if (!path_.isEmpty()) ::unlink(path_.constData());
     }
 
-    // Makes a new file "<target>.<pid>.<n>.tmp" beside the target.
-    bool create(const QByteArray& target) {
+    // Makes a new file "<target>.<pid>.<n>.tmp" beside the target, with `mode` less the umask.
+    bool create(const QByteArray& target, mode_t mode = 0666) {
         static std::atomic<unsigned> counter{0};
         for (int attempt = 0; attempt < 100; ++attempt) {
             QByteArray candidate = target + '.' + QByteArray::number(::getpid()) + '.'
                                    + QByteArray::number(counter.fetch_add(1)) + ".tmp";
-            const int fd = ::open(candidate.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+            const int fd = ::open(candidate.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
             if (fd >= 0) {
                 fd_ = fd;
                 path_ = std::move(candidate);
@@ -107,6 +107,30 @@ bool replaceFileContents(const QString& path, const QByteArray& bytes) {
     temporary.release();
     syncFolder(QFile::encodeName(folder));
     return true;
+}
+
+int replaceFileEntry(const QString& path, const QByteArray& bytes, mode_t newFileMode) {
+    const QByteArray target = QFile::encodeName(path);
+    struct stat old {};
+    const bool replacesFile = ::lstat(target.constData(), &old) == 0 && S_ISREG(old.st_mode);
+    if (replacesFile && (old.st_mode & 0222) == 0) return EACCES;
+
+    TemporaryFile temporary;
+    if (!temporary.create(target, newFileMode)) return errno;
+    if (replacesFile) {
+        if (::fchmod(temporary.fd(), old.st_mode & 07777) != 0) return errno;
+        // Only a privileged process may give a file away; without the privilege the
+        // new file keeps the writer as owner, which loses nothing that was written.
+        if (old.st_uid != ::geteuid() || old.st_gid != ::getegid()) {
+            [[maybe_unused]] const bool ownerKept = ::fchown(temporary.fd(), old.st_uid, old.st_gid) == 0;
+        }
+    }
+    if (!writeAll(temporary.fd(), bytes)) return errno;
+    if (::fsync(temporary.fd()) != 0) return errno;
+    if (!temporary.close()) return errno;
+    if (::rename(temporary.path().constData(), target.constData()) != 0) return errno;
+    temporary.release();
+    return 0;
 }
 
 }  // namespace storage

@@ -5,6 +5,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <sys/types.h>
 
 namespace storage {
 
@@ -13,5 +14,13 @@ namespace storage {
 // file gets the usual ones (0666 less the umask). Returns false on any failure,
 // after removing the temporary file; the old file is then as it was.
 bool replaceFileContents(const QString& path, const QByteArray& bytes);
+
+// The same for a file whose caller must say why it failed: returns 0, or the errno
+// of the step that failed, after removing the temporary file. Whatever stands at
+// `path` is replaced, a symbolic link included (never written through), and the
+// folder must exist. A regular file whose write bits are all clear is read-only and
+// is not replaced (EACCES); an old file's permission bits, and where the process may
+// give files away its owner, are kept; a new file gets `newFileMode` less the umask.
+int replaceFileEntry(const QString& path, const QByteArray& bytes, mode_t newFileMode);
 
 }  // namespace storage

@@ -2,14 +2,12 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <cerrno>
-#include <cstring>
-#include <fcntl.h>
 #include <atomic>
+#include <cstring>
 #include <mutex>
-#include <unistd.h>
 
 #include "platform/jpeg/jpeg_codec.h"
+#include "platform/storage/replace_file.h"
 
 namespace ui {
 
@@ -68,32 +66,14 @@ bool TPicture::isEncoded() const { return graphic_ && graphic_->encoded.load(); 
 void TPicture::saveToFile(const QString& path) const {
     if (!graphic_) return;
     const std::vector<std::uint8_t>& data = encode();
+    const int error = storage::replaceFileEntry(
+        path, QByteArray::fromRawData(reinterpret_cast<const char*>(data.data()), static_cast<qsizetype>(data.size())),
+        0644);
+    if (error == 0) return;
     const QString fullPath = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
-    const QByteArray nativePath = QFile::encodeName(path);
-    auto fail = [&fullPath](int error) {
-        throw EFCreateError(QStringLiteral("Cannot create file \"%1\". %2")
-                                .arg(fullPath, QString::fromLocal8Bit(std::strerror(error)))
-                                .toStdString());
-    };
-    struct File {
-        int fd;
-        ~File() {
-            if (fd >= 0) ::close(fd);
-        }
-    } file{::open(nativePath.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644)};
-    if (file.fd < 0) fail(errno);
-    std::size_t written = 0;
-    while (written < data.size()) {
-        const ssize_t n = ::write(file.fd, data.data() + written, data.size() - written);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            fail(errno);
-        }
-        written += static_cast<std::size_t>(n);
-    }
-    const int fd = file.fd;
-    file.fd = -1;
-    if (::close(fd) != 0) fail(errno);
+    throw EFCreateError(QStringLiteral("Cannot create file \"%1\". %2")
+                            .arg(fullPath, QString::fromLocal8Bit(std::strerror(error)))
+                            .toStdString());
 }
 
 }  // namespace ui

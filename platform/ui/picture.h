@@ -45,9 +45,11 @@ public:
     const std::vector<std::uint8_t>& encode() const;
     bool isEncoded() const;
 
-    // Empty picture: nothing happens, no file is touched. Otherwise the file is created
-    // or emptied and the JPEG data written. Throws EFCreateError naming the full path
-    // and the system's text for the error.
+    // Empty picture: nothing happens, no file is touched. Otherwise the JPEG data goes
+    // to a temporary file beside `path`, flushed and then renamed over it, so a full
+    // disk or any other failure leaves an older file as it was and no fragment; what
+    // stands at `path` is replaced, a symbolic link included. A read-only older file is
+    // kept. Throws EFCreateError naming the full path and the system's text for the error.
     void saveToFile(const QString& path) const;
 
 private:

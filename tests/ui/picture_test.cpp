@@ -1,12 +1,20 @@
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <functional>
+#include <set>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "platform/ui/image_control.h"
 #include "platform/ui/picture.h"
 #include "platform/ui/picture_placement.h"
 #include "tests/support/jpeg_facts.h"
+#include "tests/support/private_mounts.h"
 
 namespace {
 
@@ -14,6 +22,60 @@ QImage solidImage(int w, int h, QColor colour) {
     QImage image(w, h, QImage::Format_RGB888);
     image.fill(colour);
     return image;
+}
+
+// Pixels that JPEG cannot compress much: a large file from a small picture.
+QImage noiseImage(int w, int h) {
+    QImage image(w, h, QImage::Format_RGB888);
+    QRandomGenerator random(15);
+    for (int y = 0; y < h; ++y) {
+        uchar* row = image.scanLine(y);
+        for (int x = 0; x < w * 3; ++x) row[x] = static_cast<uchar>(random.bounded(256));
+    }
+    return image;
+}
+
+QByteArray bytesOf(const ui::TPicture& picture) {
+    const auto& data = picture.encode();
+    return QByteArray(reinterpret_cast<const char*>(data.data()), static_cast<qsizetype>(data.size()));
+}
+
+QByteArray readFile(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
+}
+
+void writeFile(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << path.toStdString();
+    ASSERT_EQ(file.write(bytes), bytes.size());
+}
+
+std::set<std::string> entriesOf(const QString& dir) {
+    std::set<std::string> names;
+    for (const QString& name : QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot))
+        names.insert(name.toStdString());
+    return names;
+}
+
+struct stat statusOf(const QString& path) {
+    struct stat status {};
+    ::lstat(QFile::encodeName(path).constData(), &status);
+    return status;
+}
+
+// The message of the EFCreateError that saving throws; empty when it throws none.
+std::string saveError(const ui::TPicture& picture, const QString& path) {
+    try {
+        picture.saveToFile(path);
+    } catch (const ui::EFCreateError& e) {
+        return e.what();
+    }
+    return {};
+}
+
+std::string createError(const QString& path, const char* reason) {
+    return QStringLiteral("Cannot create file \"%1\". %2").arg(path, QString::fromLatin1(reason)).toStdString();
 }
 
 struct PlacementCase {
@@ -130,6 +192,93 @@ TEST(Picture, SavesJpegOnceEncodedAndReportsFailuresByPath) {
         EXPECT_EQ(QString::fromUtf8(e.what()),
                   QStringLiteral("Cannot create file \"%1\". Is a directory").arg(dir.filePath(QStringLiteral("ev5.jpg"))));
     }
+}
+
+TEST(Picture, SaveReplacesWhateverStandsAtThePathOrFailsLeavingItAsItWas) {
+    const ui::TPicture picture = ui::TPicture::fromImage(solidImage(32, 16, Qt::darkRed));
+    struct Case {
+        const char* name;
+        std::function<void(const QString& dir, const QString& file)> prepare;
+        const char* error;  // nullptr: the save succeeds
+        std::function<void(const QString& dir, const QString& file)> check;
+    };
+    const Case cases[] = {
+        {"no file yet", [](const QString&, const QString&) {}, nullptr,
+         [](const QString&, const QString& file) { EXPECT_EQ(statusOf(file).st_mode & 0022, 0u); }},
+        {"an older file keeps its permission bits",
+         [](const QString&, const QString& file) {
+             writeFile(file, "old");
+             ASSERT_EQ(::chmod(QFile::encodeName(file).constData(), 0604), 0);
+         },
+         nullptr, [](const QString&, const QString& file) { EXPECT_EQ(statusOf(file).st_mode & 07777, 0604u); }},
+        {"a link is replaced, its target untouched",
+         [](const QString& dir, const QString& file) {
+             writeFile(dir + QStringLiteral("/elsewhere"), "target");
+             ASSERT_TRUE(QFile::link(dir + QStringLiteral("/elsewhere"), file));
+         },
+         nullptr,
+         [](const QString& dir, const QString&) { EXPECT_EQ(readFile(dir + QStringLiteral("/elsewhere")), "target"); }},
+        {"a dangling link is replaced",
+         [](const QString& dir, const QString& file) { ASSERT_TRUE(QFile::link(dir + QStringLiteral("/gone"), file)); },
+         nullptr, [](const QString& dir, const QString&) { EXPECT_FALSE(QFile::exists(dir + QStringLiteral("/gone"))); }},
+        {"a read-only older file is kept",
+         [](const QString&, const QString& file) {
+             writeFile(file, "old");
+             ASSERT_EQ(::chmod(QFile::encodeName(file).constData(), 0444), 0);
+         },
+         "Permission denied", [](const QString&, const QString& file) { EXPECT_EQ(readFile(file), "old"); }},
+        {"the folder is missing", [](const QString& dir, const QString&) { ASSERT_TRUE(QDir(dir).removeRecursively()); },
+         "No such file or directory", [](const QString& dir, const QString&) { EXPECT_FALSE(QFileInfo::exists(dir)); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir root;
+        const QString dir = root.filePath(QStringLiteral("K"));
+        ASSERT_TRUE(QDir().mkdir(dir));
+        const QString file = dir + QStringLiteral("/ev3.jpg");
+        c.prepare(dir, file);
+        std::set<std::string> expectedEntries = entriesOf(dir);
+        if (!c.error) expectedEntries.insert("ev3.jpg");
+        const std::string error = saveError(picture, file);
+        if (c.error) {
+            EXPECT_EQ(error, createError(file, c.error));
+        } else {
+            EXPECT_EQ(error, "");
+            EXPECT_TRUE(S_ISREG(statusOf(file).st_mode));
+            EXPECT_EQ(readFile(file), bytesOf(picture));
+        }
+        c.check(dir, file);
+        EXPECT_EQ(entriesOf(dir), expectedEntries) << "no temporary file is left";
+    }
+}
+
+TEST(PictureOnAFullDisk, EarlierPhotographSurvivesAndNoFragmentIsLeft) {
+    if (::geteuid() != 0) GTEST_SKIP() << "mounting a tmpfs needs root";
+    QTemporaryDir root;
+    if (testsupport::rerunWithPrivateMounts() == testsupport::RunPlace::Parent) return;
+    testsupport::Tmpfs disk(root.path(), 64 * 1024);
+    ASSERT_TRUE(disk.mounted()) << disk.error().toStdString();
+
+    const ui::TPicture earlier = ui::TPicture::fromImage(solidImage(64, 48, Qt::darkGreen));
+    const ui::TPicture large = ui::TPicture::fromImage(noiseImage(320, 320));
+    ASSERT_GT(large.encode().size(), 64u * 1024) << "the new photograph cannot fit";
+    const QString dir = root.filePath(QStringLiteral("K"));
+    ASSERT_TRUE(QDir().mkdir(dir));
+    const QString ev1 = dir + QStringLiteral("/ev1.jpg");
+    const QString ev2 = dir + QStringLiteral("/ev2.jpg");
+    earlier.saveToFile(ev1);
+
+    // The file system fills part-way through the new photograph.
+    EXPECT_EQ(saveError(large, ev1), createError(ev1, "No space left on device"));
+    EXPECT_EQ(readFile(ev1), bytesOf(earlier)) << "the earlier photograph is whole";
+    EXPECT_EQ(saveError(large, ev2), createError(ev2, "No space left on device"));
+    EXPECT_EQ(entriesOf(dir), std::set<std::string>{"ev1.jpg"})
+        << "neither a broken photograph nor a temporary file is left";
+
+    // A photograph that fits still replaces it.
+    const ui::TPicture fits = ui::TPicture::fromImage(solidImage(80, 60, Qt::yellow));
+    fits.saveToFile(ev1);
+    EXPECT_EQ(readFile(ev1), bytesOf(fits));
 }
 
 }  // namespace
