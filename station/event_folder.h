@@ -7,9 +7,17 @@
 inline const QString kNoRead = QStringLiteral("NO READ");
 inline const QString kEventsFolder = QStringLiteral("Eventos");
 
-// A code as a single folder name: slashes, backslashes, NUL and other control
-// characters become "_", and a code made only of dots becomes as many "_", so a code
-// never names a folder outside "Eventos" or a nested one. Every other code is kept.
+// A code as a single folder name of its own: different codes never share a name, a
+// code never names a folder outside "Eventos" or a nested one, and a code without
+// the characters below keeps its exact name.
+// - "/" becomes "∕" (U+2215), "\" "⧵" (U+29F5), the control characters 0x00-0x1F
+//   "␀"-"␟" (U+2400-U+241F) and 0x7F "␡" (U+2421); the codes "." and ".." become
+//   "．" and "．．" (U+FF0E).
+// - Those look-alikes, "…" (U+2026) and the escape mark "¤" (U+00A4) itself, when a
+//   code holds them, get "¤" in front; a lone surrogate becomes "¤" and its four hex
+//   digits. None of these can come in a line from the network, which is ASCII.
+// - A name longer than 255 bytes in UTF-8 keeps its leading characters, then "…" and
+//   32 hex digits of the SHA-256 of the whole name, 255 bytes at most.
 QString safeFolderName(const QString& code);
 
 // A text of fewer than two characters gets one "0" in front; longer texts are kept.

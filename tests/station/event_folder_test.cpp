@@ -2,6 +2,9 @@
 // writing the ring slots into them, with an injected clock.
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
+#include <QSet>
+#include <QTemporaryDir>
 
 #include "platform/ui/image_control.h"
 #include "station/event_folder.h"
@@ -21,24 +24,98 @@ TEST(EventFolderName, CodesKeepTheirCharactersButNeverLeaveEventosOrNest) {
         QString folder;
     };
     const Row rows[] = {
+        // Kept as they are.
         {QStringLiteral("no read"), QStringLiteral("no read")},
         {QStringLiteral("NO READ "), QStringLiteral("NO READ ")},
         {QStringLiteral("NO  READ"), QStringLiteral("NO  READ")},
         {QStringLiteral(" ABC-12 ñ"), QStringLiteral(" ABC-12 ñ")},
         {QStringLiteral("x..y"), QStringLiteral("x..y")},
         {QStringLiteral(".hidden"), QStringLiteral(".hidden")},
-        {QStringLiteral("a/b"), QStringLiteral("a_b")},
-        {QStringLiteral("a\\b"), QStringLiteral("a_b")},
-        {QStringLiteral("../etc"), QStringLiteral(".._etc")},
-        {QStringLiteral("/"), QStringLiteral("_")},
-        {QStringLiteral("."), QStringLiteral("_")},
-        {QStringLiteral(".."), QStringLiteral("__")},
-        {QStringLiteral("..."), QStringLiteral("___")},
-        {QStringLiteral("a") + QChar(0) + QStringLiteral("b"), QStringLiteral("a_b")},
-        {QStringLiteral("tab\there\n"), QStringLiteral("tab_here_")},
-        {QStringLiteral("del") + QChar(0x7F), QStringLiteral("del_")},
+        {QStringLiteral("..."), QStringLiteral("...")},
+        {QStringLiteral("A_B"), QStringLiteral("A_B")},
+        {QStringLiteral("%A$+-.B"), QStringLiteral("%A$+-.B")},  // what Code 39 readers send
+        {QStringLiteral("A\uFFFDB"), QStringLiteral("A\uFFFDB")},  // a byte above 0x7F on the network
+        {QStringLiteral("\U0001F600"), QStringLiteral("\U0001F600")},
+        // Unsafe characters become look-alikes.
+        {QStringLiteral("a/b"), QStringLiteral("a∕b")},
+        {QStringLiteral("a\\b"), QStringLiteral("a⧵b")},
+        {QStringLiteral("../etc"), QStringLiteral("..∕etc")},
+        {QStringLiteral("/"), QStringLiteral("∕")},
+        {QStringLiteral("."), QStringLiteral("．")},
+        {QStringLiteral(".."), QStringLiteral("．．")},
+        {QStringLiteral("a") + QChar(0) + QStringLiteral("b"), QStringLiteral("a␀b")},
+        {QStringLiteral("tab\there\n\x1F"), QStringLiteral("tab␉here␊␟")},
+        {QStringLiteral("del") + QChar(0x7F), QStringLiteral("del␡")},
+        // The look-alikes, the mark of shortened names and the escape mark themselves are escaped.
+        {QStringLiteral("a∕b"), QStringLiteral("a¤∕b")},
+        {QStringLiteral("．"), QStringLiteral("¤．")},
+        {QStringLiteral("␀⧵␡"), QStringLiteral("¤␀¤⧵¤␡")},
+        {QStringLiteral("¤"), QStringLiteral("¤¤")},
+        {QStringLiteral("x…"), QStringLiteral("x¤…")},
+        {QStringLiteral("a") + QChar(0xD800), QStringLiteral("a¤D800")},
+        // The longest name the file system takes is kept.
+        {QString(255, u'L'), QString(255, u'L')},
+        {QStringLiteral("ñ").repeated(127) + u'x', QStringLiteral("ñ").repeated(127) + u'x'},
     };
     for (const Row& row : rows) EXPECT_EQ(safeFolderName(row.code), row.folder) << row.code.toStdString();
+}
+
+TEST(EventFolderName, LongCodesGetAShortenedNameOfTheirOwn) {
+    struct Row {
+        const char* name;
+        QString code;
+        QString start;  // what the shortened name begins with, before "…" and the hash
+    };
+    const Row rows[] = {
+        {"256 bytes", QString(256, u'L'), QString(220, u'L')},
+        {"16384 bytes", QString(16384, u'L'), QString(220, u'L')},
+        // Two-byte characters are not cut: 110 of them fill the 220 bytes.
+        {"256 bytes of two-byte characters", QStringLiteral("ñ").repeated(128), QStringLiteral("ñ").repeated(110)},
+        {"an odd start", u'x' + QStringLiteral("ñ").repeated(128), u'x' + QStringLiteral("ñ").repeated(109)},
+        // Look-alikes take three bytes and are not cut either.
+        {"slashes", QStringLiteral("/").repeated(86), QStringLiteral("∕").repeated(73)},
+        {"escaped marks stay whole", u'x' + QStringLiteral("¤").repeated(100), u'x' + QStringLiteral("¤¤").repeated(54)},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const QString name = safeFolderName(row.code);
+        ASSERT_TRUE(name.startsWith(row.start + u'…')) << name.toStdString();
+        const QString hash = name.mid(row.start.size() + 1);
+        EXPECT_EQ(hash.size(), 32);
+        EXPECT_TRUE(QRegularExpression(QStringLiteral("^[0-9a-f]*$")).match(hash).hasMatch()) << hash.toStdString();
+        EXPECT_LE(name.toUtf8().size(), 255);
+        EXPECT_NE(safeFolderName(row.code + u'L'), name) << "the hash tells codes with the same start apart";
+    }
+}
+
+// Every pair of these codes once shared a folder, or could if the names were careless.
+TEST(EventFolderName, DifferentCodesNeverShareAFolderAndEachNameIsOneTheFileSystemTakes) {
+    const QString longCode(300, u'L');
+    const QStringList codes = {
+        QStringLiteral("A/B"), QStringLiteral("A\\B"), QStringLiteral("A_B"), QStringLiteral("A∕B"),
+        QStringLiteral("A¤∕B"), QStringLiteral("A⧵B"), QStringLiteral("/"), QStringLiteral("\\"), QStringLiteral("_"),
+        QStringLiteral("."), QStringLiteral(".."), QStringLiteral("..."), QStringLiteral("__"), QStringLiteral("___"),
+        QStringLiteral("．"), QStringLiteral("．．"), QStringLiteral("¤．"), QStringLiteral("¤"), QStringLiteral("¤¤"),
+        QStringLiteral("\t"), QStringLiteral("␉"), QStringLiteral("¤␉"), QStringLiteral("a") + QChar(0xD800),
+        QStringLiteral("a¤D800"), QStringLiteral("\x7F"), QStringLiteral("␡"),
+        longCode, longCode + u'L', QString(299, u'L') + u'M',
+        // A short code that reads like a shortened one.
+        safeFolderName(longCode), QString(255, u'L'), QString(256, u'L'),
+        QStringLiteral("/").repeated(100), QStringLiteral("∕").repeated(100),
+    };
+    QTemporaryDir root;
+    QSet<QString> names;
+    for (const QString& code : codes) {
+        const QString name = safeFolderName(code);
+        const std::string shown = code.left(40).toStdString();
+        EXPECT_FALSE(names.contains(name)) << shown << " shares " << name.toStdString();
+        names.insert(name);
+        EXPECT_FALSE(name.isEmpty() || name == QStringLiteral(".") || name == QStringLiteral("..")) << shown;
+        EXPECT_FALSE(name.contains(u'/') || name.contains(QChar(0))) << shown;
+        EXPECT_LE(name.toUtf8().size(), 255) << shown;
+        EXPECT_TRUE(QDir(root.path()).mkdir(name)) << shown << ": the file system refuses " << name.toStdString();
+    }
+    EXPECT_EQ(QDir(root.path()).entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden).size(), codes.size());
 }
 
 TEST(EventFolderName, TimeStampHasDayMonthYearHourAndSequenceFromOneReading) {
@@ -88,9 +165,9 @@ TEST_F(EventFolder, OnlyTheExactCodeNoReadGetsAStampedFolder) {
     const QString codes[] = {kNoRead, QStringLiteral("no read"), QStringLiteral("NO READ "), QStringLiteral("NO  READ"),
                              QStringLiteral("../x"), QStringLiteral("..")};
     for (const QString& code : codes) w.mover_fotos(code);
-    EXPECT_EQ(eventFolders(), (QStringList{QStringLiteral(".._x"), QStringLiteral("NO  READ"),
+    EXPECT_EQ(eventFolders(), (QStringList{QStringLiteral("..∕x"), QStringLiteral("NO  READ"),
                                            QStringLiteral("NO READ "), QStringLiteral("NO READ-07032024-09-01"),
-                                           QStringLiteral("__"), QStringLiteral("no read")}));
+                                           QStringLiteral("no read"), QStringLiteral("．．")}));
     for (const QString& folder : eventFolders())
         EXPECT_TRUE(QFile::exists(QStringLiteral("Eventos/") + folder + QStringLiteral("/ev1.jpg"))) << folder.toStdString();
     EXPECT_FALSE(QDir(QStringLiteral("x")).exists());

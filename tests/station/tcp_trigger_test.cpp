@@ -3,9 +3,11 @@
 // Timer3 started; one connection's lines are taken one event at a time.
 #include <QDir>
 #include <QLabel>
+#include <QRegularExpression>
 #include <QTimer>
 
 #include "platform/ui/led.h"
+#include "station/event_folder.h"
 #include "tests/station/tcp_listener_fixture.h"
 
 namespace {
@@ -168,6 +170,44 @@ TEST_F(TcpTrigger, AbrirTcpDuringAnEventsWaitReturnsWithoutLeavingTheConnections
     TcpPeer again(port);
     ASSERT_TRUE(again.send("AGAIN\n"));
     EXPECT_TRUE(waitForEvent(QStringLiteral("AGAIN")));
+}
+
+TEST_F(TcpTrigger, CodesThatWouldShareAFolderOrNameNoneEachGetTwelvePhotographsInTheirOwn) {
+    TFFoto& w = startStation();
+    const std::string lines[] = {"A/B", "A_B", "A\\B", ".", "..", "/", "_", "A\x80" "B", std::string(256, 'L'),
+                                 std::string(16384, 'L'), "NO READ"};
+    TcpPeer peer(port);
+    ASSERT_TRUE(peer.connected());
+    for (const std::string& line : lines) ASSERT_TRUE(peer.send(line + "\n"));
+    ASSERT_TRUE(testsupport::pumpUntil([&] { return QDir(eventFolder(QStringLiteral("NO READ"))).exists(); },
+                                       std::chrono::seconds(60)));
+    // A long code typed into the box, two bytes a character.
+    const QString typed = QStringLiteral("ñ").repeated(200);
+    w.edObra->setText(typed);
+    w.edObraKeyUp(w.edObra, 13, Qt::NoModifier);
+
+    QStringList expected{QStringLiteral("NO READ"), safeFolderName(typed)};
+    for (const std::string& line : lines) {
+        if (line == "NO READ") continue;
+        // The line reader takes bytes above 0x7F as U+FFFD.
+        QString code;
+        for (const unsigned char byte : line) code += byte < 0x80 ? QChar(byte) : QChar(0xFFFD);
+        expected << safeFolderName(code);
+    }
+    QStringList folders = QDir(workPath(QStringLiteral("Eventos"))).entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden);
+    const QStringList stamped = folders.filter(QRegularExpression(QStringLiteral("^NO READ-\\d{8}-\\d\\d-01$")));
+    ASSERT_EQ(stamped.size(), 1) << folders.join(u'|').toStdString();
+    folders.removeOne(stamped.front());
+    folders.sort();
+    expected.sort();
+    EXPECT_EQ(folders.join(u'|').toStdString(), expected.join(u'|').toStdString()) << "one folder a code, and nothing else";
+    for (const QString& folder : expected) {
+        if (folder == QStringLiteral("NO READ")) continue;
+        EXPECT_TRUE(holdsTwelvePhotographs(eventFolder(folder))) << folder.left(40).toStdString();
+    }
+    EXPECT_TRUE(holdsTwelvePhotographs(eventFolder(stamped.front())));
+    EXPECT_TRUE(QDir(eventFolder(QStringLiteral("NO READ"))).isEmpty());
+    EXPECT_TRUE(FailureRecorder::messages().isEmpty()) << FailureRecorder::messages().join(u'\n').toStdString();
 }
 
 }  // namespace
