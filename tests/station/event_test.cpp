@@ -8,6 +8,8 @@
 #include <QLineEdit>
 #include <QTimer>
 #include <algorithm>
+#include <array>
+#include <unistd.h>
 
 #include "platform/capture/generic_filter.h"
 #include "platform/capture/video_logger.h"
@@ -20,6 +22,7 @@
 #include "tests/station/frame_samples.h"
 #include "tests/station/station_fixture.h"
 #include "tests/support/jpeg_facts.h"
+#include "tests/support/private_mounts.h"
 
 namespace {
 
@@ -294,6 +297,56 @@ TEST_F(Event, FolderInTheWayOfSlotFiveStopsTheWritingThereAndIsShownByTheFailure
     EXPECT_TRUE(stampOf(slot(index % 12 + 1), {QStringLiteral("X")})->marked);
     expectPhotoFiles(QStringLiteral("Eventos/X"), 12);
     EXPECT_TRUE(w.edObra->text().isEmpty());
+}
+
+TEST_F(Event, OnAFullDiskTheEventFailsAndTheEarlierPhotographsStayWhole) {
+    if (::geteuid() != 0) GTEST_SKIP() << "mounting a tmpfs needs root";
+    if (testsupport::rerunWithPrivateMounts() == testsupport::RunPlace::Parent) return;
+    testsupport::Tmpfs disk(workPath(), 4 * 1024 * 1024);
+    ASSERT_TRUE(disk.mounted()) << disk.error().toStdString();
+    QDir::setCurrent(workPath());  // onto the new file system
+
+    TFFoto& w = make();
+    store(1, 12);
+    w.edObra->setText(QStringLiteral("K"));
+    {
+        auto feeder = feed(13);
+        w.edObraKeyUp(w.edObra, 13, Qt::NoModifier);
+    }
+    expectPhotoFiles(QStringLiteral("Eventos/K"), 12);
+    std::array<QByteArray, 13> earlier;
+    for (int i = 1; i <= 12; ++i) earlier[i] = testsupport::fileContents(QStringLiteral("Eventos/K/ev%1.jpg").arg(i));
+
+    {
+        QFile filler(QStringLiteral("filler"));
+        ASSERT_TRUE(filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
+        const QByteArray block(64 * 1024, 'x');
+        while (filler.write(block) > 0) {
+        }
+    }
+    w.edObra->setFocus();
+    type(QStringLiteral("K"));
+    {
+        auto feeder = feed(*sequenceOf(slot(w.indice_foto)) + 1);
+        pressKey(Qt::Key_Return);
+    }
+    ASSERT_EQ(testsupport::FailureRecorder::messages().size(), 1);
+    EXPECT_EQ(testsupport::FailureRecorder::messages().front(),
+              QStringLiteral("Cannot create file \"%1\". No space left on device").arg(workPath(QStringLiteral("Eventos/K/ev1.jpg"))));
+    for (int i = 1; i <= 12; ++i)
+        EXPECT_EQ(testsupport::fileContents(QStringLiteral("Eventos/K/ev%1.jpg").arg(i)), earlier[i]) << "ev" << i << ".jpg";
+    QStringList names = QDir(QStringLiteral("Eventos/K")).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    EXPECT_EQ(names.size(), 12) << "no temporary file is left: " << names.join(u' ').toStdString();
+
+    // With room again the next event replaces them all.
+    ASSERT_TRUE(QFile::remove(QStringLiteral("filler")));
+    {
+        auto feeder = feed(*sequenceOf(slot(w.indice_foto)) + 1);
+        pressKey(Qt::Key_Return);
+    }
+    expectPhotoFiles(QStringLiteral("Eventos/K"), 12);
+    EXPECT_NE(testsupport::fileContents(QStringLiteral("Eventos/K/ev1.jpg")), earlier[1]);
+    EXPECT_EQ(testsupport::FailureRecorder::messages().size(), 1);
 }
 
 TEST_F(Event, WaitWithoutFramesEndsByItsBoundAndWritesWhatTheRingHolds) {
