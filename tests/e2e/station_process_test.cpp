@@ -77,15 +77,16 @@ TEST_F(StationProcess, EveryThreadRunsAtTheHighestOrdinaryPriority) {
         QFile comm(tasks.filePath(id + QStringLiteral("/comm")));
         const QString name = comm.open(QIODevice::ReadOnly) ? QString::fromUtf8(comm.readAll().trimmed()) : QString();
         // A thread that ended since the listing has nothing to show.
-        if (const std::optional<int> nice = testsupport::niceOf(static_cast<pid_t>(id.toInt())))
+        if (const std::optional<int> nice = testsupport::niceOf(static_cast<pid_t>(id.toInt()))) {
             EXPECT_EQ(*nice, -20) << "thread " << id.toStdString() << " " << name.toStdString();
+        }
     }
     ASSERT_NO_FATAL_FAILURE(runUntilFramesThenClose());
 }
 
 TEST_F(StationProcess, NextStartReadsBackTheFileItWrote) {
-    if (!portFreeForStation(kStationStartUpPort))
-        GTEST_SKIP() << "port " << kStationStartUpPort << " is in use on this machine; the station listens there at start-up";
+    LEAVE_TEST_IF_STATION_PORT_HELD(!portFreeForStation(kStationStartUpPort),
+        "port " << kStationStartUpPort << " is in use on this machine; the station listens there at start-up");
 
     // First run, no file: the new file as the window leaves it.
     start();
