@@ -11,7 +11,6 @@
 #include <QRadioButton>
 #include <QFile>
 #include <QKeyEvent>
-#include <sys/resource.h>
 
 #include "platform/capture/capture.h"
 #include "platform/capture/generic_filter.h"
@@ -27,6 +26,7 @@
 #include "platform/ui/image_control.h"
 #include "platform/ui/led.h"
 #include "platform/ui/panel.h"
+#include "platform/ui/process_priority.h"
 #include "platform/ui/radio_group.h"
 #include "platform/ui/splitter.h"
 #include "platform/ui/timer.h"
@@ -435,9 +435,9 @@ void TFFoto::FormCreate(QObject*) {
     for (int slot = 1; slot <= 12; ++slot) fotos[static_cast<std::size_t>(slot)].clear();
 
     // The nearest Linux offers to a realtime class for the whole process: the highest
-    // ordinary priority, inherited by every thread created from here on. A refusal
-    // (no privilege) changes nothing.
-    (void)setpriority(PRIO_PROCESS, 0, -20);
+    // ordinary priority, for every thread running now and inherited by those started
+    // later. A refusal (no privilege) changes nothing.
+    (void)ui::setProcessNice(-20);
 
     cronometro.start();
 

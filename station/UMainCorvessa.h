@@ -145,9 +145,12 @@ public:
     ui::TTimer* Timer1 = nullptr;
     ui::TTimer* Timer2 = nullptr;
     ui::TTimer* Timer3 = nullptr;
-    std::unique_ptr<capture::TVLDSCapture> VLDSCapture1;
+    // The capture's sinks come before the capture: members go in reverse order, so the
+    // capture is destroyed (and stops delivering) before the filter and the recorder
+    // it feeds. The live display is a child widget and outlives all three.
     std::unique_ptr<capture::TVLGenericFilter> VLGenericFilter1;
     std::unique_ptr<capture::TVLDSVideoLogger> VLDSVideoLogger1;
+    std::unique_ptr<capture::TVLDSCapture> VLDSCapture1;
     std::unique_ptr<net::TIdTCPServer> TCPServer;
     std::unique_ptr<storage::TJvAppIniFileStorage> JvAppIniFileStorage1;
     std::unique_ptr<storage::TJvFormStorage> FS1;

@@ -12,9 +12,14 @@
 #include "station/UMainCorvessa.h"
 #include "station/imagen.h"
 
-int main(int argc, char** argv) {
+int main(int, char** argv) {
     gst_init(nullptr, nullptr);
-    QApplication application(argc, argv);
+    // The station reads no command line: Qt gets the program's name alone, so its own
+    // options (-qwindowtitle, -reverse, -stylesheet, -platform ...) cannot change the
+    // title, the layout or the style.
+    int qtArgc = 1;
+    char* qtArgv[] = {argv[0], nullptr};
+    QApplication application(qtArgc, qtArgv);
     // Closing the main window ends the program (TFFoto::closeEvent), viewer open or not.
     application.setQuitOnLastWindowClosed(false);
 

@@ -2,6 +2,7 @@
 
 #include <QStringDecoder>
 #include <QStringEncoder>
+#include <utility>
 
 namespace storage {
 
@@ -21,6 +22,10 @@ QString trimBlanks(QStringView text) {
 bool sameName(const QString& a, const QString& b) {
     return a.compare(b, Qt::CaseInsensitive) == 0;
 }
+
+// Two names that sameName holds equal fold to the same text: both fold each
+// character by itself (simple case folding), the comparison as it goes.
+QString foldedName(const QString& name) { return name.toCaseFolded(); }
 
 struct Bom {
     IniEncoding encoding;
@@ -103,10 +108,7 @@ IniDocument IniDocument::parse(const QByteArray& bytes) {
         if (line.startsWith(u'[') && line.endsWith(u']') ) {
             const QString name = trimBlanks(QStringView(line).sliced(1, line.size() - 2));
             current = document.findSection(name);
-            if (!current) {
-                document.sections_.push_back(IniSection{name, {}});
-                current = &document.sections_.back();
-            }
+            if (!current) current = &document.addSection(name);
             continue;
         }
         if (current) current->lines.push_back(parseLine(line));
@@ -148,10 +150,7 @@ const QString* IniDocument::find(const QString& section, const QString& key) con
 
 void IniDocument::set(const QString& section, const QString& key, const QString& value) {
     IniSection* target = findSection(section);
-    if (!target) {
-        sections_.push_back(IniSection{section, {}});
-        target = &sections_.back();
-    }
+    if (!target) target = &addSection(section);
     for (IniLine& line : target->lines) {
         if (line.isKey && sameName(line.key, key)) {
             line.value = value;
@@ -166,15 +165,19 @@ void IniDocument::set(const QString& section, const QString& key, const QString&
 }
 
 IniSection* IniDocument::findSection(const QString& name) {
-    for (IniSection& section : sections_)
-        if (sameName(section.name, name)) return &section;
-    return nullptr;
+    return const_cast<IniSection*>(std::as_const(*this).findSection(name));
 }
 
 const IniSection* IniDocument::findSection(const QString& name) const {
-    for (const IniSection& section : sections_)
-        if (sameName(section.name, name)) return &section;
-    return nullptr;
+    const auto found = sectionIndex_.constFind(foldedName(name));
+    if (found == sectionIndex_.cend()) return nullptr;
+    return &sections_[*found];
+}
+
+IniSection& IniDocument::addSection(const QString& name) {
+    sectionIndex_.insert(foldedName(name), sections_.size());
+    sections_.push_back(IniSection{name, {}});
+    return sections_.back();
 }
 
 }  // namespace storage

@@ -14,6 +14,7 @@
 // in CR LF, in the encoding found when reading (with its byte-order mark).
 
 #include <QByteArray>
+#include <QHash>
 #include <QString>
 #include <vector>
 
@@ -60,14 +61,21 @@ public:
     // hold no line ends (the file could not tell them from the next line).
     void set(const QString& section, const QString& key, const QString& value);
 
-    bool operator==(const IniDocument&) const = default;
+    bool operator==(const IniDocument& other) const {
+        return encoding_ == other.encoding_ && sections_ == other.sections_;
+    }
 
 private:
     IniSection* findSection(const QString& name);
     const IniSection* findSection(const QString& name) const;
+    IniSection& addSection(const QString& name);
 
     IniEncoding encoding_ = IniEncoding::Ansi;
     std::vector<IniSection> sections_;
+    // Position in sections_ of each section, by its case-folded name, so that finding
+    // a section does not grow with the number of sections (a file of many sections
+    // would otherwise take time in the square of their number to read).
+    QHash<QString, std::size_t> sectionIndex_;
 };
 
 }  // namespace storage

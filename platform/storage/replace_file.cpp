@@ -81,9 +81,21 @@ void syncFolder(const QByteArray& folder) {
     ::close(fd);
 }
 
+// Truncates and writes the file where it is, keeping its inode and so its owner.
+bool rewriteInPlace(const QByteArray& target, const QByteArray& bytes) {
+    const int fd = ::open(target.constData(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+    if (fd < 0) return false;
+    const bool ok = writeAll(fd, bytes) && ::fsync(fd) == 0;
+    return ::close(fd) == 0 && ok;
+}
+
 }  // namespace
 
 bool replaceFileContents(const QString& path, const QByteArray& bytes) {
+    return replaceFileContents(path, bytes, &::fchown);
+}
+
+bool replaceFileContents(const QString& path, const QByteArray& bytes, ChangeOwner changeOwner) {
     QFileInfo info(path);
     if (info.isSymLink()) {
         const QString target = info.canonicalFilePath();
@@ -98,6 +110,15 @@ bool replaceFileContents(const QString& path, const QByteArray& bytes) {
 
     struct stat old {};
     if (::stat(target.constData(), &old) == 0 && S_ISREG(old.st_mode)) {
+        struct stat made {};
+        if (::fstat(temporary.fd(), &made) != 0) return false;
+        // The owner goes before the mode: a change of owner may clear set-id bits.
+        if ((made.st_uid != old.st_uid || made.st_gid != old.st_gid) &&
+            changeOwner(temporary.fd(), old.st_uid, old.st_gid) != 0) {
+            // Renaming would hand another user's file to this one.
+            temporary.close();
+            return rewriteInPlace(target, bytes);
+        }
         if (::fchmod(temporary.fd(), old.st_mode & 07777) != 0) return false;
     }
     if (!writeAll(temporary.fd(), bytes)) return false;
@@ -118,12 +139,13 @@ int replaceFileEntry(const QString& path, const QByteArray& bytes, mode_t newFil
     TemporaryFile temporary;
     if (!temporary.create(target, newFileMode)) return errno;
     if (replacesFile) {
-        if (::fchmod(temporary.fd(), old.st_mode & 07777) != 0) return errno;
         // Only a privileged process may give a file away; without the privilege the
         // new file keeps the writer as owner, which loses nothing that was written.
+        // The owner goes before the mode: a change of owner may clear set-id bits.
         if (old.st_uid != ::geteuid() || old.st_gid != ::getegid()) {
             [[maybe_unused]] const bool ownerKept = ::fchown(temporary.fd(), old.st_uid, old.st_gid) == 0;
         }
+        if (::fchmod(temporary.fd(), old.st_mode & 07777) != 0) return errno;
     }
     if (!writeAll(temporary.fd(), bytes)) return errno;
     if (::fsync(temporary.fd()) != 0) return errno;

@@ -10,10 +10,18 @@
 namespace storage {
 
 // Creates the folder when it is missing. A symbolic link is followed: its target
-// is replaced, the link stays. The old file's permission bits are kept; a new
-// file gets the usual ones (0666 less the umask). Returns false on any failure,
-// after removing the temporary file; the old file is then as it was.
+// is replaced, the link stays. The old file's permission bits, owner and group are
+// kept; a new file gets the usual ones (0666 less the umask, the running user).
+// Where the system does not let the new file take the old one's owner or group,
+// the old file is rewritten in place instead, as a plain write would. Returns false
+// on any failure, after removing the temporary file; the old file is then as it was,
+// except after a failed rewrite in place.
 bool replaceFileContents(const QString& path, const QByteArray& bytes);
+
+// The same, with the call that gives the new file its owner and group in place of
+// fchown (tests use it to refuse the change).
+using ChangeOwner = int (*)(int fd, uid_t owner, gid_t group);
+bool replaceFileContents(const QString& path, const QByteArray& bytes, ChangeOwner changeOwner);
 
 // The same for a file whose caller must say why it failed: returns 0, or the errno
 // of the step that failed, after removing the temporary file. Whatever stands at

@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QStringList>
 #include <QTemporaryDir>
 #include <chrono>
 #include <gtest/gtest.h>
@@ -35,14 +36,15 @@ protected:
         }
     }
 
-    // Starts the copy headless in the work folder, its output merged into one channel.
-    void start() {
+    // Starts the copy headless in the work folder, its output merged into one channel,
+    // with `arguments` on its command line.
+    void start(const QStringList& arguments = {}) {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         process.setProcessEnvironment(env);
         process.setWorkingDirectory(work);
         process.setProcessChannelMode(QProcess::MergedChannels);
-        process.start(exe, {});
+        process.start(exe, arguments);
         ASSERT_TRUE(process.waitForStarted(10000));
     }
 

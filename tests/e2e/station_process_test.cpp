@@ -5,8 +5,10 @@
 #include <QFile>
 #include <gtest/gtest.h>
 #include <memory>
+#include <optional>
 
 #include "tests/e2e/station_process.h"
+#include "tests/support/nice_probe.h"
 #include "tests/support/pump.h"
 #include "tests/support/station_port.h"
 #include "tests/support/tcp_peer.h"
@@ -49,9 +51,42 @@ TEST_F(StationProcess, RunsUntilClosedAndWritesItsSettings) {
         << text.toStdString();
 }
 
+// Qt's own command-line options would retitle the window, mirror its layout, replace
+// its style or pick another display; the station reads no command line, so none acts.
+// A platform that does not exist would end the program at once if Qt saw it.
+TEST_F(StationProcess, IgnoresQtOptionsOnItsCommandLine) {
+    start({QStringLiteral("-platform"), QStringLiteral("no-such-platform"), QStringLiteral("-qwindowtitle"),
+           QStringLiteral("X"), QStringLiteral("-reverse"), QStringLiteral("-stylesheet"), QStringLiteral("foo.qss")});
+    ASSERT_NO_FATAL_FAILURE(runUntilFramesThenClose());
+    const QByteArray output = process.readAll();
+    EXPECT_FALSE(output.contains("no-such-platform")) << output.toStdString();
+    EXPECT_FALSE(output.contains("foo.qss")) << output.toStdString();
+}
+
+// The priority request reaches every thread of the running program, the toolkit's and
+// the media framework's included, whichever started before the window asked.
+TEST_F(StationProcess, EveryThreadRunsAtTheHighestOrdinaryPriority) {
+    if (!testsupport::raisingPriorityPermitted())
+        GTEST_SKIP() << "raising a thread's priority is not permitted here (no CAP_SYS_NICE privilege)";
+    start();
+    ASSERT_TRUE(waitForStoredFrames()) << process.readAll().toStdString();
+    const QDir tasks(QStringLiteral("/proc/%1/task").arg(process.processId()));
+    const QStringList ids = tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    ASSERT_FALSE(ids.isEmpty());
+    for (const QString& id : ids) {
+        QFile comm(tasks.filePath(id + QStringLiteral("/comm")));
+        const QString name = comm.open(QIODevice::ReadOnly) ? QString::fromUtf8(comm.readAll().trimmed()) : QString();
+        // A thread that ended since the listing has nothing to show.
+        if (const std::optional<int> nice = testsupport::niceOf(static_cast<pid_t>(id.toInt()))) {
+            EXPECT_EQ(*nice, -20) << "thread " << id.toStdString() << " " << name.toStdString();
+        }
+    }
+    ASSERT_NO_FATAL_FAILURE(runUntilFramesThenClose());
+}
+
 TEST_F(StationProcess, NextStartReadsBackTheFileItWrote) {
-    if (!portFreeForStation(kStationStartUpPort))
-        GTEST_SKIP() << "port " << kStationStartUpPort << " is in use on this machine; the station listens there at start-up";
+    LEAVE_TEST_IF_STATION_PORT_HELD(!portFreeForStation(kStationStartUpPort),
+        "port " << kStationStartUpPort << " is in use on this machine; the station listens there at start-up");
 
     // First run, no file: the new file as the window leaves it.
     start();

@@ -27,8 +27,8 @@ protected:
 };
 
 TEST_F(TcpTriggerProcess, ACodeSentToTheStoredListenerLeavesTwelvePhotographs) {
-    if (!portFreeForStation(kStationStartUpPort))
-        GTEST_SKIP() << "port " << kStationStartUpPort << " is in use on this machine; the station listens there at start-up";
+    LEAVE_TEST_IF_STATION_PORT_HELD(!portFreeForStation(kStationStartUpPort),
+        "port " << kStationStartUpPort << " is in use on this machine; the station listens there at start-up");
 
     ASSERT_NO_FATAL_FAILURE(start());
 

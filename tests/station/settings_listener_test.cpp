@@ -39,13 +39,13 @@ TEST_F(SettingsListener, NewFileAfterAbrirTcpHoldsTheRunsSettingsInOrder) {
 }
 
 TEST_F(SettingsListener, StoredActiveStartsTheListenerOnTheDesignPortBeforeTheWindowShows) {
-    if (!testsupport::portFreeForStation(kStationStartUpPort))
-        GTEST_SKIP() << "port " << kStationStartUpPort << " is held by another program on this machine";
+    LEAVE_TEST_IF_STATION_PORT_HELD(!testsupport::portFreeForStation(kStationStartUpPort),
+        "port " << kStationStartUpPort << " is held by another program on this machine");
     writeIni("[FFiltro]\r\nTCPServer_Active=TRUE\r\nTCPServer_DefaultPort=7000\r\n");
 
     TFFoto& w = create();
-    if (!w.TCPServer->Active() && !testsupport::portFreeForStation(kStationStartUpPort))
-        GTEST_SKIP() << "port " << kStationStartUpPort << " was taken by another program meanwhile";
+    LEAVE_TEST_IF_STATION_PORT_HELD(!w.TCPServer->Active() && !testsupport::portFreeForStation(kStationStartUpPort),
+        "port " << kStationStartUpPort << " was taken by another program meanwhile");
     ASSERT_TRUE(w.TCPServer->Active()) << "the stored state starts the listener while the window is created";
     EXPECT_FALSE(w.isVisible());
     EXPECT_TRUE(testsupport::acceptsConnections(kStationStartUpPort)) << "listening before the window is shown";
@@ -88,15 +88,15 @@ TEST_F(SettingsListener, StoredActiveOnABusyDesignPortStaysStoppedWithoutAMessag
 }
 
 TEST_F(SettingsListener, ReadOnlyFileIsAppliedAndKeptAsItWas) {
-    if (!testsupport::portFreeForStation(kStationStartUpPort))
-        GTEST_SKIP() << "port " << kStationStartUpPort << " is held by another program on this machine";
+    LEAVE_TEST_IF_STATION_PORT_HELD(!testsupport::portFreeForStation(kStationStartUpPort),
+        "port " << kStationStartUpPort << " is held by another program on this machine");
     const QByteArray stored = "; mine\r\n[FFiltro]\r\nTCPServer_Active=TRUE\r\n";
     writeIni(stored);
     ASSERT_EQ(::chmod(QFile::encodeName(iniPath()).constData(), 0444), 0);
 
     TFFoto& w = createAndShow();
-    if (!w.TCPServer->Active() && !testsupport::portFreeForStation(kStationStartUpPort))
-        GTEST_SKIP() << "port " << kStationStartUpPort << " was taken by another program meanwhile";
+    LEAVE_TEST_IF_STATION_PORT_HELD(!w.TCPServer->Active() && !testsupport::portFreeForStation(kStationStartUpPort),
+        "port " << kStationStartUpPort << " was taken by another program meanwhile");
     EXPECT_TRUE(w.lREd->value()) << "the settings are applied as usual";
     // The operator stops the listener: "Abrir TCP" with a port that is no number.
     w.edPuerto->setText(QStringLiteral("x"));

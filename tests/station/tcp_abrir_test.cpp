@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <optional>
 
 #include "platform/net/tcp_server.h"
 #include "platform/ui/led.h"
@@ -67,17 +68,19 @@ TEST_F(AbrirTcp, EachTypedPortOutcome) {
 
     struct Row {
         QString typed;
-        QString failure;  // empty: accepted
+        QString failure;                      // empty: accepted
+        std::optional<std::uint16_t> stored;  // the port setting after; none: the port it ran on
     };
     const Row rows[] = {
-        {QStringLiteral("abc"), QStringLiteral("'abc' is not a valid integer value")},
-        {QStringLiteral(""), QStringLiteral("'' is not a valid integer value")},
-        {QStringLiteral("7ñ"), QStringLiteral("'7ñ' is not a valid integer value")},
-        {QStringLiteral("70000"), QStringLiteral("Range check error")},
-        {QStringLiteral("65536"), QStringLiteral("Range check error")},
-        {QStringLiteral("-1"), QStringLiteral("Range check error")},
-        {QString::number(held), QStringLiteral("Could not bind socket. Address and port are already in use.")},
-        {QStringLiteral("0"), QString()},
+        {QStringLiteral("abc"), QStringLiteral("'abc' is not a valid integer value"), std::nullopt},
+        {QStringLiteral(""), QStringLiteral("'' is not a valid integer value"), std::nullopt},
+        {QStringLiteral("7ñ"), QStringLiteral("'7ñ' is not a valid integer value"), std::nullopt},
+        {QStringLiteral("70000"), QStringLiteral("Range check error"), std::nullopt},
+        {QStringLiteral("65536"), QStringLiteral("Range check error"), std::nullopt},
+        {QStringLiteral("-1"), QStringLiteral("Range check error"), std::nullopt},
+        // The typed port becomes the setting before the start that fails to bind it.
+        {QString::number(held), QStringLiteral("Could not bind socket. Address and port are already in use."), held},
+        {QStringLiteral("0"), QString(), std::uint16_t{0}},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(("typed \"" + row.typed + "\"").toStdString());
@@ -103,6 +106,7 @@ TEST_F(AbrirTcp, EachTypedPortOutcome) {
             EXPECT_EQ(w.lTCP->text(), listening(running)) << "the status keeps its last text";
             EXPECT_TRUE(w.TCPServer->boundPorts().empty());
         }
+        EXPECT_EQ(w.TCPServer->DefaultPort(), row.stored.value_or(running)) << "the port setting";
         EXPECT_FALSE(acceptsConnections(running)) << "the listener left the port it ran on";
     }
 }

@@ -67,5 +67,52 @@ TEST(IniDocument, SetReplacesInPlaceOrAppendsToSectionOrFile) {
               "[A]\r\nx=10\r\nloose\r\ny=2\r\nw=4\r\n\r\n[B]\r\nz=3\r\n\r\n[C]\r\nk=v\r\n\r\n");
 }
 
+// Sections are found through their case-folded names; that finds the same section
+// as comparing without regard to case only if folding a name folds each character by
+// itself, as the comparison does, for every character a file can hold.
+TEST(IniDocument, FoldingANameAgreesWithComparingWithoutCase) {
+    int disagreements = 0;
+    for (char32_t c = 1; c <= 0x10FFFF; ++c) {
+        if (c >= 0xD800 && c <= 0xDFFF) continue;
+        const QString name = QString::fromUcs4(&c, 1);
+        const char32_t foldedChar = QChar::toCaseFolded(c);
+        const QString folded = name.toCaseFolded();
+        if (folded != QString::fromUcs4(&foldedChar, 1) || name.compare(folded, Qt::CaseInsensitive) != 0) {
+            if (++disagreements <= 5) ADD_FAILURE() << "U+" << std::hex << static_cast<unsigned>(c);
+        }
+    }
+    EXPECT_EQ(disagreements, 0);
+}
+
+// A settings file of a megabyte made of sections: every section found, a repeated one
+// (in other letter case) joining the first, and the file written back byte for byte.
+TEST(IniDocument, LargeFileOfSectionsReadsAndWritesBack) {
+    constexpr int kSections = 50000;
+    QByteArray input;
+    QByteArray written;
+    for (int i = 0; i < kSections; ++i) {
+        const QByteArray section = "[Section" + QByteArray::number(i) + "]\r\nk=" + QByteArray::number(i) + "\r\n";
+        input += section;
+        written += section;
+        if (i == 0) written += "extra=1\r\n";
+        written += "\r\n";
+    }
+    input += "[SECTION0]\r\nextra=1\r\n";
+    ASSERT_GE(input.size(), 1000000);
+
+    IniDocument document = IniDocument::parse(input);
+    ASSERT_EQ(document.sections().size(), static_cast<std::size_t>(kSections));
+    EXPECT_EQ(document.serialize(), written);
+    for (const int i : {0, 1, kSections / 2, kSections - 1}) {
+        const QString* value = document.find(QStringLiteral("section%1").arg(i), QStringLiteral("K"));
+        ASSERT_NE(value, nullptr) << i;
+        EXPECT_EQ(*value, QString::number(i));
+    }
+    document.set(QStringLiteral("SECTION49999"), QStringLiteral("k"), QStringLiteral("new"));
+    document.set(QStringLiteral("Added"), QStringLiteral("k"), QStringLiteral("v"));
+    EXPECT_TRUE(document.serialize().endsWith("[Section49999]\r\nk=new\r\n\r\n[Added]\r\nk=v\r\n\r\n"));
+    EXPECT_EQ(*document.find(QStringLiteral("added"), QStringLiteral("k")), QStringLiteral("v"));
+}
+
 }  // namespace
 }  // namespace storage

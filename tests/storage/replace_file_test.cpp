@@ -1,7 +1,10 @@
-// Replacing a file through a temporary file: permissions and links survive.
+// Replacing a file through a temporary file: permissions, owner, group and links survive.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 
 #include "platform/storage/replace_file.h"
 #include "tests/storage/station_settings_fixture.h"
@@ -37,6 +40,56 @@ TEST(ReplaceFile, ReplacesTheTargetOfALinkAndKeepsTheLink) {
     EXPECT_TRUE(S_ISLNK(modeOf(link)));
     EXPECT_EQ(testing::readFile(target), "new");
     EXPECT_EQ(testing::strayEntries(folder.filePath("real"), {"a.ini"}), QStringList());
+}
+
+struct stat statusOf(const QString& path) {
+    struct stat status {};
+    ::stat(QFile::encodeName(path).constData(), &status);
+    return status;
+}
+
+int refuseOwnerChange(int, uid_t, gid_t) {
+    errno = EPERM;
+    return -1;
+}
+
+// The old file's owner and group survive: given to the new file where the system
+// allows it, otherwise by writing the old file in place (same inode).
+TEST(ReplaceFile, KeepsOwnerAndGroupOfTheOldFile) {
+    constexpr uid_t kOtherUser = 12345;
+    constexpr gid_t kOtherGroup = 23456;
+    struct Row {
+        const char* name;
+        bool otherOwner;        // the old file belongs to another user and group
+        bool ownerChangeAllowed;
+        bool sameInode;         // rewritten in place rather than renamed over
+    };
+    const Row rows[] = {
+        {"another owner, change allowed", true, true, false},
+        {"another owner, change refused", true, false, true},
+        {"own file, nothing to change", false, false, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        QTemporaryDir folder;
+        const QString path = folder.filePath("a.ini");
+        testing::writeFile(path, "old");
+        ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0640), 0);
+        if (row.otherOwner && ::chown(QFile::encodeName(path).constData(), kOtherUser, kOtherGroup) != 0)
+            GTEST_SKIP() << "giving a file to another user is not permitted here (not privileged)";
+        const struct stat before = statusOf(path);
+
+        ASSERT_TRUE(row.ownerChangeAllowed ? replaceFileContents(path, "new")
+                                           : replaceFileContents(path, "new", &refuseOwnerChange));
+
+        EXPECT_EQ(testing::readFile(path), "new");
+        const struct stat after = statusOf(path);
+        EXPECT_EQ(after.st_uid, before.st_uid);
+        EXPECT_EQ(after.st_gid, before.st_gid);
+        EXPECT_EQ(after.st_mode & 07777, 0640u);
+        EXPECT_EQ(after.st_ino == before.st_ino, row.sameInode);
+        EXPECT_EQ(testing::strayEntries(folder.path(), {"a.ini"}), QStringList());
+    }
 }
 
 }  // namespace

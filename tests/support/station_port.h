@@ -5,6 +5,7 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 
+#include <QtGlobal>
 #include <cstdint>
 
 #include "platform/net/unique_fd.h"
@@ -35,4 +36,22 @@ inline net::UniqueFd listenAsStation(std::uint16_t port) {
 // test programs among them) may hold the start-up port.
 inline bool portFreeForStation(std::uint16_t port) { return listenAsStation(port).valid(); }
 
+// Whether the tests run under the CI script, which runs those that need the station's
+// port where no other program can hold it: a held port there is a fault, not a reason
+// to skip.
+inline bool stationPortMustBeFree() { return qEnvironmentVariableIsSet("LUMBRANO_CI"); }
+
 }  // namespace testsupport
+
+// Leaves the test when `held` is true: skipped with `why` on a shared machine, failed
+// under the CI script. `why` may be a chain of `<<` operands.
+#define LEAVE_TEST_IF_STATION_PORT_HELD(held, why)                                                  \
+    do {                                                                                            \
+        if (held) {                                                                                 \
+            if (::testsupport::stationPortMustBeFree()) {                                           \
+                FAIL() << why << " (under the CI script nothing else should hold it)";              \
+            } else {                                                                                \
+                GTEST_SKIP() << why;                                                                \
+            }                                                                                       \
+        }                                                                                           \
+    } while (0)
