@@ -139,6 +139,7 @@ void TVLDSCapture::Start() {
         throw ECaptureError(QStringLiteral("The capture could not start: %1").arg(lastError_).toStdString());
     }
     running_ = true;
+    streamFailed_ = false;
 }
 
 void TVLDSCapture::Stop() {
@@ -176,7 +177,8 @@ QString TVLDSCapture::askedCaps() const { return pipeline_ ? pipeline_->askedCap
 void TVLDSCapture::onBusMessage(GstMessage* message) {
     // A stopped stream has nothing more to lose; its later errors (a source that
     // failed posts its own, then the pipeline's "stream stopped") say nothing new.
-    if (GST_MESSAGE_TYPE(message) != GST_MESSAGE_ERROR || !running_) return;
+    if (GST_MESSAGE_TYPE(message) != GST_MESSAGE_ERROR || !running_ || streamFailed_) return;
+    streamFailed_ = true;
     lastError_ = describeProblem(message);
     const QString failure = QStringLiteral("The camera \"%1\" failed: %2").arg(video_.DeviceName(), lastError_);
     // Stopped before the failure is shown: a recording is completed and the filter's

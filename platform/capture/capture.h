@@ -158,6 +158,8 @@ private:
     std::unique_ptr<CapturePipeline> pipeline_;
     std::unique_ptr<BusWatch> busWatch_;
     bool running_ = false;
+    // The running stream's failure was reported (a stop refused after it keeps it running).
+    bool streamFailed_ = false;
     TVLDSTVTuner tuner_;
     TDSSwitches videoSources_;
     TDSSwitches audioSources_;
