@@ -4,11 +4,15 @@
 // Reports the frames per second the main thread receives and the process's CPU
 // time per frame. Two floors for comparison: the camera alone into a fakesink, and
 // the camera's frames in YUY2 (what a real camera usually gives) converted to RGB.
+// For cameras of motion JPEG only: the same capture from the virtual camera set to
+// motion JPEG, and the decode alone, frame after frame on one streaming thread.
 //
 // GST_PLUGIN_PATH defaults to <build>/plugins/vcam beside this binary's folder; the
 // shared bench main provides the QApplication and gst_init.
 
 #include <benchmark/benchmark.h>
+#include <gst/app/gstappsink.h>
+#include <gst/app/gstappsrc.h>
 #include <gst/gst.h>
 
 #include <QCoreApplication>
@@ -83,8 +87,16 @@ void reportFrames(benchmark::State& state, long frames, double cpuSeconds) {
     state.counters["frames"] = static_cast<double>(frames);
 }
 
-void BM_CaptureToMainThread_768x1024_60fps(benchmark::State& state) {
-    const benchsupport::VirtualCameraRate rate(60);
+// The virtual camera's format (LUMBRANO_VCAM_FORMAT) for one run.
+class VirtualCameraFormat {
+public:
+    explicit VirtualCameraFormat(const char* format) { qputenv("LUMBRANO_VCAM_FORMAT", format); }
+    ~VirtualCameraFormat() { qunsetenv("LUMBRANO_VCAM_FORMAT"); }
+    VirtualCameraFormat(const VirtualCameraFormat&) = delete;
+    VirtualCameraFormat& operator=(const VirtualCameraFormat&) = delete;
+};
+
+void runCaptureToMainThread(benchmark::State& state) {
     PostingSink sink;
     capture::TVLDSCapture capture(nullptr);
     capture.linkSink(&sink);
@@ -110,7 +122,73 @@ void BM_CaptureToMainThread_768x1024_60fps(benchmark::State& state) {
     capture.Close(true);
     reportFrames(state, frames, cpu);
 }
+void BM_CaptureToMainThread_768x1024_60fps(benchmark::State& state) {
+    const benchsupport::VirtualCameraRate rate(60);
+    runCaptureToMainThread(state);
+}
 BENCHMARK(BM_CaptureToMainThread_768x1024_60fps)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+
+// A camera of motion JPEG only: its frames decoded in the capture. The CPU time per
+// frame includes the virtual camera's own encoding.
+void BM_CaptureMotionJpegToMainThread_768x1024_30fps(benchmark::State& state) {
+    const benchsupport::VirtualCameraRate rate(30);
+    const VirtualCameraFormat format("jpeg");
+    runCaptureToMainThread(state);
+}
+BENCHMARK(BM_CaptureMotionJpegToMainThread_768x1024_30fps)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+// One motion JPEG frame of the virtual camera at 768x1024, or null.
+capture::SampleHandle motionJpegFrame() {
+    const VirtualCameraFormat format("jpeg");
+    auto pipeline = capture::ElementHandle::sinkFloating(
+        gst_parse_launch("lumbranovcamsrc ! image/jpeg,width=768,height=1024 ! appsink name=out", nullptr));
+    if (!pipeline) return {};
+    const auto out = capture::ElementHandle::adopt(gst_bin_get_by_name(GST_BIN(pipeline.get()), "out"));
+    gst_element_set_state(pipeline.get(), GST_STATE_PLAYING);
+    auto sample = capture::SampleHandle::adopt(gst_app_sink_try_pull_sample(GST_APP_SINK(out.get()), 10 * GST_SECOND));
+    gst_element_set_state(pipeline.get(), GST_STATE_NULL);
+    return sample;
+}
+
+// The decode the capture adds for such a camera, alone: jpegdec and the conversion to
+// RGB, as many frames as it can take, on the one streaming thread that runs them.
+void BM_MotionJpegDecodeToRgb_768x1024_perFrame(benchmark::State& state) {
+    const capture::SampleHandle frame = motionJpegFrame();
+    if (!frame) {
+        state.SkipWithError("the virtual camera gives no motion JPEG frame");
+        return;
+    }
+    auto pipeline = capture::ElementHandle::sinkFloating(gst_parse_launch(
+        "appsrc name=in format=time ! jpegdec ! videoconvert ! video/x-raw,format=RGB ! fakesink name=out sync=false",
+        nullptr));
+    const auto in = capture::ElementHandle::adopt(gst_bin_get_by_name(GST_BIN(pipeline.get()), "in"));
+    g_object_set(in.get(), "caps", gst_sample_get_caps(frame.get()), "max-buffers", guint64(4), "block", TRUE, nullptr);
+    const auto bus = capture::BusHandle::adopt(gst_element_get_bus(pipeline.get()));
+    gst_element_set_state(pipeline.get(), GST_STATE_PLAYING);
+    long frames = 0;
+    std::uint64_t pts = 0;
+    QElapsedTimer clock;  // from the first frame to the last one decoded
+    clock.start();
+    for (auto _ : state) {
+        for (int i = 0; i < kFramesPerIteration; ++i, ++frames) {
+            GstBuffer* buffer = gst_buffer_copy(gst_sample_get_buffer(frame.get()));
+            GST_BUFFER_PTS(buffer) = pts;
+            pts += GST_SECOND / 30;
+            gst_app_src_push_buffer(GST_APP_SRC(in.get()), buffer);
+        }
+    }
+    // Every frame pushed is decoded before the end of the stream arrives.
+    gst_app_src_end_of_stream(GST_APP_SRC(in.get()));
+    const auto end = capture::MessageHandle::adopt(gst_bus_timed_pop_filtered(
+        bus.get(), 60 * GST_SECOND, GstMessageType(GST_MESSAGE_EOS | GST_MESSAGE_ERROR)));
+    const double elapsedMs = static_cast<double>(clock.nsecsElapsed()) / 1e6;
+    if (!end || GST_MESSAGE_TYPE(end.get()) != GST_MESSAGE_EOS) state.SkipWithError("the decode did not finish");
+    gst_element_set_state(pipeline.get(), GST_STATE_NULL);
+    state.counters["ms_per_frame"] = frames > 0 ? elapsedMs / static_cast<double>(frames) : 0.0;
+    state.counters["jpeg_kb"] = static_cast<double>(gst_buffer_get_size(gst_sample_get_buffer(frame.get()))) / 1024.0;
+    state.counters["frames"] = static_cast<double>(frames);
+}
+BENCHMARK(BM_MotionJpegDecodeToRgb_768x1024_perFrame)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
 // A parsed pipeline whose fakesink "out" counts the frames: the floors the capture's cost sits on.
 void runCountedPipeline(benchmark::State& state, const char* description) {

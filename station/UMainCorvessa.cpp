@@ -286,6 +286,9 @@ void TFFoto::buildComponents() {
     VLDSCapture1->linkSink(VLDSImageDisplay1);
     VLDSCapture1->linkSink(VLGenericFilter1.get());
     VLDSCapture1->linkSink(VLDSVideoLogger1.get());
+    // A recording the disk no longer takes is not shown as running; the recorder reports it.
+    QObject::connect(VLDSVideoLogger1.get(), &capture::TVLDSVideoLogger::writeFailed, ILLed1,
+                     [this] { ILLed1->setValue(false); });
 
     TCPServer = std::make_unique<net::TIdTCPServer>();
     TCPServer->setDefaultPort(6000);

@@ -18,7 +18,8 @@ class BusWatch : public QObject {
     Q_OBJECT
 public:
     using Handler = std::function<void(GstMessage* message)>;
-    // The handler must not throw; it may destroy nothing that owns this watch.
+    // The handler may destroy nothing that owns this watch. What it throws reaches the
+    // application's failure handler; the messages after that one wait for the next turn.
     BusWatch(GstBus* bus, Handler handler, QObject* parent = nullptr);
     ~BusWatch() override;
 

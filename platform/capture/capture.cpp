@@ -103,7 +103,7 @@ bool TVLDSCapture::build() {
         tearDown();
         return false;
     }
-    pipeline_->askSize(videoSize_.Width, videoSize_.Height, videoSize_.Current);
+    pipeline_->chooseFormat(videoSize_.Width, videoSize_.Height, videoSize_.Current);
     builtSize_ = videoSize_;
     busWatch_ = std::make_unique<BusWatch>(pipeline_->bus(), [this](GstMessage* message) { onBusMessage(message); });
     attachDeviceControls();
@@ -139,6 +139,7 @@ void TVLDSCapture::Start() {
         throw ECaptureError(QStringLiteral("The capture could not start: %1").arg(lastError_).toStdString());
     }
     running_ = true;
+    streamFailed_ = false;
 }
 
 void TVLDSCapture::Stop() {
@@ -159,6 +160,8 @@ void TVLDSCapture::Stop() {
         throw ECaptureError(QStringLiteral("The capture could not stop: %1").arg(lastError_).toStdString());
     }
     running_ = false;
+    // An error the stream posted before it stopped belongs to it, not to the next start.
+    pipeline_->dropPendingMessages();
     fanOut_.streamEnded();
 }
 
@@ -172,9 +175,21 @@ QString TVLDSCapture::openedDevicePath() const { return pipeline_ ? pipeline_->d
 QString TVLDSCapture::askedCaps() const { return pipeline_ ? pipeline_->askedCaps() : QString(); }
 
 void TVLDSCapture::onBusMessage(GstMessage* message) {
-    if (GST_MESSAGE_TYPE(message) != GST_MESSAGE_ERROR) return;
+    // A stopped stream has nothing more to lose; its later errors (a source that
+    // failed posts its own, then the pipeline's "stream stopped") say nothing new.
+    if (GST_MESSAGE_TYPE(message) != GST_MESSAGE_ERROR || !running_ || streamFailed_) return;
+    streamFailed_ = true;
     lastError_ = describeProblem(message);
+    const QString failure = QStringLiteral("The camera \"%1\" failed: %2").arg(video_.DeviceName(), lastError_);
+    // Stopped before the failure is shown: a recording is completed and the filter's
+    // queue dropped even while the message waits for the operator.
+    try {
+        Stop();
+    } catch (const std::exception&) {
+        // The pipeline refused to stop: the camera's failure is still the one to report.
+    }
     emit errorOccurred(lastError_);
+    throw ECaptureError(failure.toStdString());
 }
 
 void TVLDSCapture::onSample(GstSample* sample) {

@@ -9,8 +9,11 @@
 // Threads: every method runs on the main thread, except where a method says
 // otherwise. Frames reach the sinks on GStreamer's streaming thread. Bus messages
 // reach the main thread through a BusWatch (a socket notifier on the bus's poll
-// descriptor); an error the pipeline posts while it runs is kept in lastError()
-// and signalled by errorOccurred.
+// descriptor). An error the pipeline posts while it runs (a camera unplugged, a
+// driver error) stops the capture as Stop does, is kept in lastError(), signalled
+// by errorOccurred and raised once as ECaptureError, naming the device, to the
+// application's failure handler; the errors that follow it from the same stream are
+// dropped. The capture stays open: a close, open and start build it anew.
 
 #include <QObject>
 #include <QString>
@@ -133,13 +136,15 @@ public:
     QString lastError() const { return lastError_; }
 
 signals:
-    // The running pipeline reported an error: "<element>: <message> (<debug>)".
+    // The running pipeline reported an error, "<element>: <message> (<debug>)"; the
+    // capture has stopped.
     void errorOccurred(const QString& message);
 
 private:
     bool build();
     void tearDown();
     void attachDeviceControls();
+    // Throws ECaptureError for a failure of the running stream (see above).
     void onBusMessage(GstMessage* message);
     // Streaming thread.
     void onSample(GstSample* sample);
@@ -153,6 +158,8 @@ private:
     std::unique_ptr<CapturePipeline> pipeline_;
     std::unique_ptr<BusWatch> busWatch_;
     bool running_ = false;
+    // The running stream's failure was reported (a stop refused after it keeps it running).
+    bool streamFailed_ = false;
     TVLDSTVTuner tuner_;
     TDSSwitches videoSources_;
     TDSSwitches audioSources_;

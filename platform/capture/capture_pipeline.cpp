@@ -4,6 +4,7 @@
 
 #include "platform/capture/bus_watch.h"
 #include "platform/capture/capture_error.h"
+#include "platform/capture/capture_format.h"
 
 namespace capture {
 namespace {
@@ -47,7 +48,7 @@ CapturePipeline::CapturePipeline(GstDevice* video, GstDevice* audio, FrameCallba
     GstElement* bin = pipeline_.get();
     source_ = addTo(bin, deviceElement(video, "video-source"));
     sizeFilter_ = addTo(bin, makeElement("capsfilter", "video-size"));
-    GstElement* convert = addTo(bin, makeElement("videoconvert", "video-convert"));
+    convert_ = addTo(bin, makeElement("videoconvert", "video-convert"));
     GstElement* appsink = addTo(bin, makeElement("appsink", "frames"));
 
     const auto rgb = CapsHandle::adopt(gst_caps_from_string("video/x-raw,format=RGB"));
@@ -61,9 +62,10 @@ CapturePipeline::CapturePipeline(GstDevice* video, GstDevice* audio, FrameCallba
     callbacks.new_sample = &CapturePipeline::onNewSample;
     gst_app_sink_set_callbacks(GST_APP_SINK(appsink), &callbacks, this, nullptr);
 
+    // The filter is linked on once the device's formats are known (chooseFormat): a
+    // device of motion JPEG only cannot be linked to the conversion directly.
     link(source_, sizeFilter_);
-    link(sizeFilter_, convert);
-    link(convert, appsink);
+    link(convert_, appsink);
 
     if (audio != nullptr) {
         // The sound is opened with the picture but used by nothing: it is discarded.
@@ -88,26 +90,21 @@ GstFlowReturn CapturePipeline::onNewSample(GstAppSink* appsink, gpointer self) {
     return GST_FLOW_OK;
 }
 
-void CapturePipeline::askSize(int width, int height, bool current) {
-    const auto anySize = CapsHandle::adopt(gst_caps_from_string("video/x-raw"));
-    if (current) {
-        g_object_set(sizeFilter_, "caps", anySize.get(), nullptr);
-        return;
-    }
-    auto wanted = CapsHandle::adopt(
-        gst_caps_new_simple("video/x-raw", "width", G_TYPE_INT, width, "height", G_TYPE_INT, height, nullptr));
+void CapturePipeline::chooseFormat(int width, int height, bool current) {
     const auto sinkPad = PadHandle::adopt(gst_element_get_static_pad(sizeFilter_, "sink"));
     const auto offered = CapsHandle::adopt(gst_pad_peer_query_caps(sinkPad.get(), nullptr));
-    if (offered && !gst_caps_is_any(offered.get())) {
-        // The device says what it can deliver: ask the size only when it is among it.
-        g_object_set(sizeFilter_, "caps", gst_caps_can_intersect(offered.get(), wanted.get()) ? wanted.get() : anySize.get(),
-                     nullptr);
+    const FormatChoice choice = capture::chooseFormat(offered.get(), width, height, current);
+    g_object_set(sizeFilter_, "caps", choice.caps.get(), nullptr);
+    if (!choice.jpeg) {
+        link(sizeFilter_, convert_);
         return;
     }
-    // The device does not say before it streams: the size first, any raw size after it.
-    auto preference = CapsHandle::adopt(gst_caps_copy(wanted.get()));
-    gst_caps_append(preference.get(), gst_caps_copy(anySize.get()));
-    g_object_set(sizeFilter_, "caps", preference.get(), nullptr);
+    // The decoder goes between the filter and the conversion, on the same streaming thread.
+    GstElement* decoder = addTo(pipeline_.get(), makeElement("jpegdec", "video-decode"));
+    link(sizeFilter_, decoder);
+    link(decoder, convert_);
+    if (!gst_element_sync_state_with_parent(decoder))
+        throw ECaptureError("The motion JPEG decoder could not be opened.");
 }
 
 QString CapturePipeline::askedCaps() const {
@@ -142,6 +139,12 @@ QString CapturePipeline::takeError(const QString& fallback) {
     const auto bus = BusHandle::adopt(gst_element_get_bus(pipeline_.get()));
     const auto message = MessageHandle::adopt(gst_bus_pop_filtered(bus.get(), GST_MESSAGE_ERROR));
     return message ? describeProblem(message.get()) : fallback;
+}
+
+void CapturePipeline::dropPendingMessages() {
+    GstBus* pipelineBus = bus();
+    gst_bus_set_flushing(pipelineBus, TRUE);
+    gst_bus_set_flushing(pipelineBus, FALSE);
 }
 
 }  // namespace capture

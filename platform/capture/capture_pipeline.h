@@ -1,12 +1,13 @@
 #pragma once
 // The GStreamer pipeline behind one open capture:
 //
-//   <video device's own source> ! capsfilter (size asked) ! videoconvert ! appsink (video/x-raw,format=RGB)
+//   <video device's own source> ! capsfilter (format asked) [! jpegdec] ! videoconvert ! appsink (video/x-raw,format=RGB)
 //   <audio device's own source> ! fakesink                     (only when an audio device is named)
 //
 // Building it makes and links the elements and leaves the pipeline in NULL; the
-// owner drives its states. Every decoded frame is handed to the frame callback on
-// the streaming thread. Destroying it brings the pipeline to NULL first, so no
+// owner drives its states. The decoder is put in once the device's formats are known
+// and the device delivers motion JPEG; it decodes on the streaming thread. Every
+// decoded frame is handed to the frame callback on the streaming thread. Destroying it brings the pipeline to NULL first, so no
 // callback runs once the destructor has returned.
 //
 // Main thread, except the frame callback.
@@ -37,8 +38,11 @@ public:
 
     // Once the devices are open (READY): asks the device for width x height when it
     // says it can deliver that size, and otherwise lets it deliver a size of its own
-    // (a preference, never a failure). `current` leaves the device its own size.
-    void askSize(int width, int height, bool current);
+    // (a preference, never a failure), as chooseFormat says; motion JPEG gets the
+    // decoder. `current` leaves the device its own size. Called once. Throws
+    // ECaptureError when the filter cannot be linked on, or the decoder is needed and
+    // cannot be made.
+    void chooseFormat(int width, int height, bool current);
     // The caps the size filter holds (for tests and diagnostics).
     QString askedCaps() const;
 
@@ -48,6 +52,8 @@ public:
     // The first error waiting on the bus, described; `fallback` when there is none.
     // For a state change that failed synchronously.
     QString takeError(const QString& fallback);
+    // Drops every message waiting on the bus (once the stream has stopped).
+    void dropPendingMessages();
 
 private:
     static GstFlowReturn onNewSample(GstAppSink* appsink, gpointer self);
@@ -55,6 +61,7 @@ private:
     ElementHandle pipeline_;
     GstElement* source_ = nullptr;      // owned by pipeline_
     GstElement* sizeFilter_ = nullptr;  // owned by pipeline_
+    GstElement* convert_ = nullptr;     // owned by pipeline_
     DeviceHandle videoDevice_;
     FrameCallback onFrame_;
 };

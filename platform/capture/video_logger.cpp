@@ -1,6 +1,8 @@
 #include "platform/capture/video_logger.h"
 
+#include "platform/capture/capture_error.h"
 #include "platform/capture/video_logger_worker.h"
+#include "platform/ui/application.h"
 
 #include <gst/gst.h>
 
@@ -8,8 +10,19 @@ namespace capture {
 
 using recorder::RecordingClock;
 
-TVLDSVideoLogger::TVLDSVideoLogger(QObject* owner)
-    : QObject(owner), worker_(std::make_unique<recorder::RecorderWorker>()) {}
+TVLDSVideoLogger::TVLDSVideoLogger(QObject* owner) : QObject(owner) {
+    // The worker reports on its own thread; the report is carried to the main thread,
+    // and dropped there if the recorder is gone by then.
+    worker_ = std::make_unique<recorder::RecorderWorker>([this](const QString& problem) {
+        QMetaObject::invokeMethod(
+            this,
+            [this, problem] {
+                emit writeFailed(problem);
+                ui::Application::guard([&] { throw ECaptureError(problem.toStdString()); });
+            },
+            Qt::QueuedConnection);
+    });
+}
 
 TVLDSVideoLogger::~TVLDSVideoLogger() {
     {

@@ -23,8 +23,10 @@
 // thread and never waits: the files are opened, written and completed by the
 // recorder's own worker thread (completing waits up to 10 s for the muxer to write the
 // index). At most 100 frames wait to be written; a frame arriving while 100 wait is left
-// out. Failures to create or write a file are not reported; frames for that file are
-// left out until it is completed.
+// out. A file that cannot be created or written (a full disk) is reported once: on the
+// main thread, writeFailed is emitted and then the failure is raised as ECaptureError to
+// the application's failure handler. What was written stays in the file; frames for
+// that file are left out until it is completed.
 //
 // The capture must stop delivering frames before the recorder is destroyed.
 
@@ -76,6 +78,10 @@ public:
     // FrameSink.
     void frameArrived(const VideoFrame& frame) override;  // streaming thread
     void streamEnded() override;                          // main thread
+
+signals:
+    // Main thread: the file could not be created or written; recording it has ended.
+    void writeFailed(const QString& problem);
 
 private:
     void completeOpenFile();  // mutex_ held

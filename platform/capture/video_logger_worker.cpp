@@ -6,7 +6,8 @@
 
 namespace capture::recorder {
 
-RecorderWorker::RecorderWorker() : thread_([this] { run(); }) {}
+RecorderWorker::RecorderWorker(FailureCallback onFailure)
+    : onFailure_(std::move(onFailure)), thread_([this] { run(); }) {}
 
 RecorderWorker::~RecorderWorker() {
     {
@@ -73,15 +74,25 @@ void RecorderWorker::run() {
 }
 
 void RecorderWorker::carryOut(Command& command) {
+    if (command.kind == Command::Kind::CheckWriter) {
+        if (writer_) writer_->checkForError();
+        reportIfFailed();
+        return;
+    }
     if (command.kind == Command::Kind::Complete) {
         if (writer_) writer_->finish(kCompletionTimeout);
+        reportIfFailed();
         writer_.reset();
         return;
     }
     if (command.opens) {
         const FileSpec& spec = *command.opens;
         writer_ = std::make_unique<AviFileWriter>(spec.fileName, command.frame.caps(), spec.rate, spec.encoderFactory,
-                                                  framesInPipeline_);
+                                                  framesInPipeline_, [this] {
+                                                      std::lock_guard lock(mutex_);
+                                                      enqueue(Command{Command::Kind::CheckWriter, {}, {}, {}});
+                                                  });
+        failureReported_ = false;
     }
     if (!writer_ || command.frame.buffer() == nullptr) return;
     // A new buffer on the same memory: the capture's buffer is shared with its other sinks.
@@ -90,6 +101,13 @@ void RecorderWorker::carryOut(Command& command) {
     GST_BUFFER_DTS(buffer.get()) = command.stamp.pts;
     GST_BUFFER_DURATION(buffer.get()) = command.stamp.duration;
     writer_->push(std::move(buffer));
+    reportIfFailed();
+}
+
+void RecorderWorker::reportIfFailed() {
+    if (!writer_ || !writer_->failed() || failureReported_) return;
+    failureReported_ = true;
+    if (onFailure_) onFailure_(writer_->problem());
 }
 
 }  // namespace capture::recorder

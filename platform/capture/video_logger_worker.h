@@ -14,6 +14,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -34,7 +35,11 @@ struct FileSpec {
 
 class RecorderWorker {
 public:
-    RecorderWorker();
+    // Worker thread: a file could not be created or written (once per file), with the
+    // writer's problem().
+    using FailureCallback = std::function<void(const QString& problem)>;
+
+    explicit RecorderWorker(FailureCallback onFailure = {});
     // Carries out what was given (a file still open is completed only when complete()
     // was given), then ends the thread. Any thread but the worker's.
     ~RecorderWorker();
@@ -53,7 +58,7 @@ public:
 
 private:
     struct Command {
-        enum class Kind { Write, Complete, Quit };
+        enum class Kind { Write, Complete, CheckWriter, Quit };
         Kind kind = Kind::Quit;
         VideoFrame frame;
         RecordingClock::Stamp stamp{};
@@ -63,6 +68,7 @@ private:
     void run();
     void carryOut(Command& command);
     void enqueue(Command command);  // mutex_ held
+    void reportIfFailed();           // worker thread
 
     std::mutex mutex_;
     std::condition_variable wake_;            // a command was queued
@@ -71,7 +77,9 @@ private:
     int queuedFrames_ = 0;                    // GUARDED_BY(mutex_): Write commands not yet carried out
     bool busy_ = false;                       // GUARDED_BY(mutex_): a command is being carried out
     std::atomic<int> framesInPipeline_{0};    // frames inside the open file's source element
+    const FailureCallback onFailure_;
     std::unique_ptr<AviFileWriter> writer_;   // worker thread only
+    bool failureReported_ = false;            // worker thread only: for writer_
     std::thread thread_;                      // last: starts once the fields above exist
 };
 

@@ -1,5 +1,8 @@
 #include "platform/capture/video_logger_writer.h"
 
+#include "platform/capture/avi_salvage.h"
+#include "platform/capture/bus_watch.h"
+
 #include <QFile>
 #include <gst/app/gstappsrc.h>
 
@@ -58,12 +61,15 @@ Stage addCompression(GstBin* bin, const QByteArray& encoderFactory, GstCaps* cap
 }  // namespace
 
 AviFileWriter::AviFileWriter(const QString& path, GstCaps* caps, FrameRate rate, const QByteArray& encoderFactory,
-                             std::atomic<int>& queued)
-    : queued_(queued) {
-    if (!build(path, caps, rate, encoderFactory) ||
-        gst_element_set_state(pipeline_.get(), GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE) {
-        failed_ = true;
-        stop();
+                             std::atomic<int>& queued, ErrorNotice onError)
+    : path_(path), queued_(queued), onError_(std::move(onError)) {
+    if (!build(path, caps, rate, encoderFactory)) {
+        fail(QStringLiteral("its pipeline could not be built"));
+    } else if (gst_element_set_state(pipeline_.get(), GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE) {
+        const MessageHandle error = MessageHandle::adopt(gst_bus_pop_filtered(bus_.get(), GST_MESSAGE_ERROR));
+        fail(error ? describeProblem(error.get()) : QStringLiteral("it could not be created"));
+    } else {
+        started_ = true;
     }
 }
 
@@ -78,6 +84,9 @@ bool AviFileWriter::build(const QString& path, GstCaps* caps, FrameRate rate, co
     gst_bin_add_many(GST_BIN(pipeline_.get()), source.get(), mux.get(), sink.get(), nullptr);
     source_ = source.get();
     bus_ = BusHandle::adopt(gst_element_get_bus(pipeline_.get()));
+    // A write that fails stops the stream with frames still inside it: the worker is
+    // told at once rather than at a next frame that may never come.
+    gst_bus_set_sync_handler(bus_.get(), &AviFileWriter::onBusMessage, this, nullptr);
 
     // An AVI stream has one fixed rate: the caps must carry it.
     const CapsHandle sourceCaps = CapsHandle::adopt(gst_caps_copy(caps));
@@ -89,10 +98,12 @@ bool AviFileWriter::build(const QString& path, GstCaps* caps, FrameRate rate, co
     g_object_set(sink.get(), "location", QFile::encodeName(path).constData(), nullptr);
 
     const Stage stage = addCompression(GST_BIN(pipeline_.get()), encoderFactory, sourceCaps.get());
-    if (stage.head == nullptr) return false;
+    const ElementHandle timing = ElementHandle::sinkFloating(gst_element_factory_make("videorate", nullptr));
+    if (stage.head == nullptr || !timing) return false;
     compressed_ = stage.compressed;
-    if (!gst_element_link(source_, stage.head) || !gst_element_link(stage.tail, mux.get()) ||
-        !gst_element_link(mux.get(), sink.get()))
+    gst_bin_add(GST_BIN(pipeline_.get()), timing.get());
+    if (!gst_element_link(source_, stage.head) || !gst_element_link(stage.tail, timing.get()) ||
+        !gst_element_link(timing.get(), mux.get()) || !gst_element_link(mux.get(), sink.get()))
         return false;
 
     const PadHandle sourcePad = PadHandle::adopt(gst_element_get_static_pad(source_, "src"));
@@ -107,38 +118,57 @@ GstPadProbeReturn AviFileWriter::onBufferLeaves(GstPad*, GstPadProbeInfo*, gpoin
     return GST_PAD_PROBE_OK;
 }
 
+GstBusSyncReply AviFileWriter::onBusMessage(GstBus*, GstMessage* message, gpointer self) {
+    auto* writer = static_cast<AviFileWriter*>(self);
+    if (GST_MESSAGE_TYPE(message) == GST_MESSAGE_ERROR && writer->onError_) writer->onError_();
+    return GST_BUS_PASS;  // the message stays for checkForError
+}
+
 void AviFileWriter::push(BufferHandle buffer) {
     if (failed_ || stopped_) return;
     // Counted before the push: the source may hand it on before the call returns.
     queued_.fetch_add(1);
     ++pushed_;
     if (gst_app_src_push_buffer(GST_APP_SRC(source_), buffer.release()) != GST_FLOW_OK) {
-        failed_ = true;
-        stop();
+        fail(QStringLiteral("it took no more frames"));
         return;
     }
     checkForError();
 }
 
 void AviFileWriter::checkForError() {
-    if (MessageHandle::adopt(gst_bus_pop_filtered(bus_.get(), GST_MESSAGE_ERROR))) {
-        failed_ = true;
-        stop();
-    }
+    if (const MessageHandle error = MessageHandle::adopt(gst_bus_pop_filtered(bus_.get(), GST_MESSAGE_ERROR)))
+        fail(describeProblem(error.get()));
+}
+
+void AviFileWriter::fail(const QString& why) {
+    const bool first = !failed_;
+    if (first) problem_ = QStringLiteral("The video file \"%1\" could not be written: %2").arg(path_, why);
+    failed_ = true;
+    stop();
+    // What reached the file is kept playable; the file is closed once the pipeline stopped.
+    if (first && started_) finishCutAvi(path_);
 }
 
 bool AviFileWriter::finish(std::chrono::milliseconds timeout) {
     if (failed_ || stopped_) return false;
-    bool finished = false;
-    if (gst_app_src_end_of_stream(GST_APP_SRC(source_)) == GST_FLOW_OK) {
-        const GstClockTime wait = GstClockTime(timeout.count()) * GST_MSECOND;
-        const MessageHandle message = MessageHandle::adopt(
-            gst_bus_timed_pop_filtered(bus_.get(), wait, GstMessageType(GST_MESSAGE_EOS | GST_MESSAGE_ERROR)));
-        finished = message && GST_MESSAGE_TYPE(message.get()) == GST_MESSAGE_EOS;
+    if (gst_app_src_end_of_stream(GST_APP_SRC(source_)) != GST_FLOW_OK) {
+        fail(QStringLiteral("its stream could not be ended"));
+        return false;
     }
-    if (!finished) failed_ = true;
+    const GstClockTime wait = GstClockTime(timeout.count()) * GST_MSECOND;
+    const MessageHandle message = MessageHandle::adopt(
+        gst_bus_timed_pop_filtered(bus_.get(), wait, GstMessageType(GST_MESSAGE_EOS | GST_MESSAGE_ERROR)));
+    if (!message) {
+        fail(QStringLiteral("it was not finished within %1 s").arg(timeout.count() / 1000.0));
+        return false;
+    }
+    if (GST_MESSAGE_TYPE(message.get()) == GST_MESSAGE_ERROR) {
+        fail(describeProblem(message.get()));
+        return false;
+    }
     stop();
-    return finished;
+    return true;
 }
 
 void AviFileWriter::stop() {

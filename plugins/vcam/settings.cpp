@@ -76,7 +76,33 @@ int defaultFramerate() {
     return readBoundedInt("LUMBRANO_VCAM_FPS", kMinFramerate, kMaxFramerate, kDefaultFramerate);
 }
 
-CapsHandle deviceCaps() {
+bool jpegOnly() {
+    const char* raw = std::getenv("LUMBRANO_VCAM_FORMAT");
+    if (raw == nullptr || *raw == '\0' || g_ascii_strcasecmp(raw, "raw") == 0)
+        return false;
+    if (g_ascii_strcasecmp(raw, "jpeg") == 0)
+        return true;
+    GST_WARNING("LUMBRANO_VCAM_FORMAT=\"%s\" is neither raw nor jpeg; using raw", raw);
+    return false;
+}
+
+int failAfterFrames() {
+    return readBoundedInt("LUMBRANO_VCAM_FAIL_AFTER", 0, 1000000, 0);
+}
+
+int stallMilliseconds() {
+    return readBoundedInt("LUMBRANO_VCAM_STALL_MS", 0, 60000, 0);
+}
+
+CapsHandle sizeLimits(const char* mediaType) {
+    CapsHandle caps(gst_caps_new_empty_simple(mediaType));
+    gst_caps_set_simple(caps.get(), "width", GST_TYPE_INT_RANGE, kMinSize, kMaxSize, "height",
+                        GST_TYPE_INT_RANGE, kMinSize, kMaxSize, "framerate", GST_TYPE_FRACTION_RANGE,
+                        kMinFramerate, 1, kMaxFramerate, 1, nullptr);
+    return caps;
+}
+
+CapsHandle rawDeviceCaps() {
     FactoryHandle factory(gst_element_factory_find("videotestsrc"));
     if (!factory) {
         GST_WARNING("videotestsrc is not available: the virtual camera has nothing to show");
@@ -105,13 +131,16 @@ CapsHandle deviceCaps() {
         GST_WARNING("videotestsrc offers no video/x-raw formats");
         return nullptr;
     }
-    CapsHandle caps(gst_caps_new_empty_simple("video/x-raw"));
-    GstStructure* s = gst_caps_get_structure(caps.get(), 0);
-    gst_structure_set_value(s, "format", cameraOrder(formats).get());
-    gst_structure_set(s, "width", GST_TYPE_INT_RANGE, kMinSize, kMaxSize, "height", GST_TYPE_INT_RANGE,
-                      kMinSize, kMaxSize, "framerate", GST_TYPE_FRACTION_RANGE, kMinFramerate, 1,
-                      kMaxFramerate, 1, nullptr);
+    CapsHandle caps = sizeLimits("video/x-raw");
+    gst_structure_set_value(gst_caps_get_structure(caps.get(), 0), "format", cameraOrder(formats).get());
     return caps;
+}
+
+CapsHandle deviceCaps() {
+    CapsHandle raw = rawDeviceCaps();
+    if (raw && jpegOnly())
+        return sizeLimits("image/jpeg");
+    return raw;
 }
 
 CapsHandle cameraFormatCaps() {

@@ -27,9 +27,30 @@ int cameraCount();
 // (1..120, default 30). Bad values are reported and give the default.
 int defaultFramerate();
 
-// The caps a device advertises: video/x-raw in every format videotestsrc can draw,
-// sizes and frame rates within the limits above. Null when videotestsrc is missing.
+// LUMBRANO_VCAM_FORMAT: "raw" (the default) lists the camera with raw video;
+// "jpeg" lists it with motion JPEG only, as many USB cameras offer their larger
+// sizes. Other values are reported and give raw.
+bool jpegOnly();
+
+// LUMBRANO_VCAM_FAIL_AFTER: after this many frames the camera fails as an
+// unplugged one does, with a stream error (1..1000000; unset or 0: never).
+int failAfterFrames();
+
+// LUMBRANO_VCAM_STALL_MS: after each second of frames the camera delivers nothing
+// for this long, as a camera short of light does; its time stamps go on following
+// the clock (0..60000, default 0: no stalls).
+int stallMilliseconds();
+
+// The caps a device advertises: video/x-raw in every format videotestsrc can draw
+// (or image/jpeg when jpegOnly()), sizes and frame rates within the limits above.
+// Null when videotestsrc is missing.
 CapsHandle deviceCaps();
+
+// The raw video the test pattern is drawn in, whatever the device lists.
+CapsHandle rawDeviceCaps();
+
+// The sizes and rates the device takes, as caps of the given media type.
+CapsHandle sizeLimits(const char* mediaType);
 
 // The formats a camera usually delivers, as video/x-raw caps with a list of
 // them (YUY2, I420, NV12, BGRx, RGB: the first is the one a source picks when

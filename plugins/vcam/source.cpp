@@ -2,6 +2,10 @@
 
 #include "plugins/vcam/settings.h"
 
+#include <atomic>
+#include <initializer_list>
+#include <new>
+
 GST_DEBUG_CATEGORY_EXTERN(lumbrano_vcam_debug);
 #define GST_CAT_DEFAULT lumbrano_vcam_debug
 
@@ -9,7 +13,12 @@ struct _LumbranoVcamSource {
     GstBin parent;
     gchar* device;  // guarded by the object lock
     int framerate;  // set once in init
+    int failAfter;  // set once in init; 0: never fails
+    GstClockTime stall;  // set once in init; 0: never stalls
     bool complete;  // false when an inner element could not be made
+    // Streaming thread, reset while no frame flows (READY to PAUSED).
+    std::atomic<int> delivered;
+    std::atomic<GstClockTime> firstPts;
 };
 
 G_DEFINE_TYPE(LumbranoVcamSource, lumbrano_vcam_source, GST_TYPE_BIN)
@@ -25,6 +34,8 @@ constexpr int kHorizontalSpeed = 4;
 GstStaticPadTemplate srcTemplate = GST_STATIC_PAD_TEMPLATE(
     "src", GST_PAD_SRC, GST_PAD_ALWAYS,
     GST_STATIC_CAPS("video/x-raw, width = (int) [ 16, 4096 ], height = (int) [ 16, 4096 ], "
+                    "framerate = (fraction) [ 1/1, 120/1 ]; "
+                    "image/jpeg, width = (int) [ 16, 4096 ], height = (int) [ 16, 4096 ], "
                     "framerate = (fraction) [ 1/1, 120/1 ]"));
 
 // Reorders the answer to videotestsrc's caps query so that its fixation, which
@@ -54,6 +65,32 @@ GstPadProbeReturn preferCameraDefaults(GstPad*, GstPadProbeInfo* info, gpointer 
     ordered = gst_caps_merge(ordered, gst_caps_ref(answer));
     const vcam::CapsHandle result(ordered);
     gst_query_set_caps_result(query, result.get());
+    return GST_PAD_PROBE_OK;
+}
+
+// What leaves the camera: frames inside a stall are held back (their time stamps
+// go on with the clock, so the next one comes after a gap), and the frame after
+// the last one allowed fails the stream as an unplugged camera does: an error
+// message, then an error returned to the source, which stops.
+GstPadProbeReturn shapeDelivery(GstPad*, GstPadProbeInfo* info, gpointer data) {
+    auto* self = LUMBRANO_VCAM_SOURCE(data);
+    GstBuffer* buffer = GST_PAD_PROBE_INFO_BUFFER(info);
+    const GstClockTime pts = GST_BUFFER_PTS(buffer);
+    if (self->stall > 0 && GST_CLOCK_TIME_IS_VALID(pts)) {
+        GstClockTime first = GST_CLOCK_TIME_NONE;
+        self->firstPts.compare_exchange_strong(first, pts);
+        const GstClockTime cycle = GST_SECOND + self->stall;
+        const GstClockTime since = pts - self->firstPts.load();
+        if (pts >= self->firstPts.load() && since % cycle >= GST_SECOND)
+            return GST_PAD_PROBE_DROP;
+    }
+    if (self->failAfter > 0 && self->delivered.fetch_add(1) >= self->failAfter) {
+        GST_ELEMENT_ERROR(self, RESOURCE, READ, ("Could not read from the virtual camera: it was unplugged."),
+                          ("failed on purpose after %d frames (LUMBRANO_VCAM_FAIL_AFTER)", self->failAfter));
+        gst_buffer_unref(buffer);
+        GST_PAD_PROBE_INFO_FLOW_RETURN(info) = GST_FLOW_ERROR;
+        return GST_PAD_PROBE_HANDLED;
+    }
     return GST_PAD_PROBE_OK;
 }
 
@@ -102,8 +139,12 @@ GstStateChangeReturn changeState(GstElement* element, GstStateChange transition)
     auto* self = LUMBRANO_VCAM_SOURCE(element);
     if (transition == GST_STATE_CHANGE_NULL_TO_READY && !self->complete) {
         GST_ELEMENT_ERROR(self, CORE, MISSING_PLUGIN, ("The virtual camera cannot draw its picture."),
-                          ("videotestsrc or capsfilter is not installed"));
+                          ("videotestsrc, capsfilter or jpegenc is not installed"));
         return GST_STATE_CHANGE_FAILURE;
+    }
+    if (transition == GST_STATE_CHANGE_READY_TO_PAUSED) {
+        self->delivered.store(0);
+        self->firstPts.store(GST_CLOCK_TIME_NONE);
     }
     return GST_ELEMENT_CLASS(lumbrano_vcam_source_parent_class)->change_state(element, transition);
 }
@@ -130,27 +171,48 @@ static void lumbrano_vcam_source_class_init(LumbranoVcamSourceClass* klass) {
                                           "Lumbrano station developers");
 }
 
+// Unowned children are still floating: sinking them lets the handles drop them.
+static void dropUnowned(std::initializer_list<GstElement*> elements) {
+    for (GstElement* element : elements)
+        vcam::ElementHandle drop(element ? GST_ELEMENT(gst_object_ref_sink(element)) : nullptr);
+}
+
 static void lumbrano_vcam_source_init(LumbranoVcamSource* self) {
     self->device = g_strdup(vcam::devicePath(0).c_str());
     self->framerate = vcam::defaultFramerate();
+    self->failAfter = vcam::failAfterFrames();
+    self->stall = GstClockTime(vcam::stallMilliseconds()) * GST_MSECOND;
     self->complete = true;
+    new (&self->delivered) std::atomic<int>(0);
+    new (&self->firstPts) std::atomic<GstClockTime>(GST_CLOCK_TIME_NONE);
 
+    // The picture is drawn as raw video; a motion JPEG camera compresses it after.
+    const bool jpeg = vcam::jpegOnly();
     GstElement* pattern = makeChild(self, "videotestsrc", "pattern");
     GstElement* limits = makeChild(self, "capsfilter", "limits");
-    vcam::CapsHandle caps = vcam::deviceCaps();
-    if (pattern == nullptr || limits == nullptr || !caps) {
+    GstElement* encoder = jpeg ? makeChild(self, "jpegenc", "compress") : nullptr;
+    GstElement* jpegLimits = jpeg ? makeChild(self, "capsfilter", "jpeg-limits") : nullptr;
+    vcam::CapsHandle caps = vcam::rawDeviceCaps();
+    if (!self->complete || !caps) {
         self->complete = false;
-        // Unowned children are still floating: sink them so the handles can drop them.
-        vcam::ElementHandle dropPattern(pattern ? GST_ELEMENT(gst_object_ref_sink(pattern)) : nullptr);
-        vcam::ElementHandle dropLimits(limits ? GST_ELEMENT(gst_object_ref_sink(limits)) : nullptr);
+        dropUnowned({pattern, limits, encoder, jpegLimits});
         return;
     }
     g_object_set(pattern, "is-live", TRUE, "horizontal-speed", kHorizontalSpeed, nullptr);
     gst_util_set_object_arg(G_OBJECT(pattern), "pattern", "smpte");
     g_object_set(limits, "caps", caps.get(), nullptr);
     gst_bin_add_many(GST_BIN(self), pattern, limits, nullptr);
-    if (!gst_element_link(pattern, limits)) {
-        GST_ERROR_OBJECT(self, "cannot link videotestsrc to its caps filter");
+    GstElement* last = limits;
+    bool linked = gst_element_link(pattern, limits);
+    if (jpeg) {
+        const vcam::CapsHandle jpegCaps = vcam::sizeLimits("image/jpeg");
+        g_object_set(jpegLimits, "caps", jpegCaps.get(), nullptr);
+        gst_bin_add_many(GST_BIN(self), encoder, jpegLimits, nullptr);
+        linked = linked && gst_element_link_many(limits, encoder, jpegLimits, nullptr);
+        last = jpegLimits;
+    }
+    if (!linked) {
+        GST_ERROR_OBJECT(self, "cannot link the virtual camera's elements");
         self->complete = false;
         return;
     }
@@ -159,8 +221,10 @@ static void lumbrano_vcam_source_init(LumbranoVcamSource* self) {
     gst_pad_add_probe(patternPad.get(), GST_PAD_PROBE_TYPE_QUERY_DOWNSTREAM, preferCameraDefaults,
                       self, nullptr);
 
-    vcam::PadHandle limitsPad(gst_element_get_static_pad(limits, "src"));
+    vcam::PadHandle lastPad(gst_element_get_static_pad(last, "src"));
+    if (self->failAfter > 0 || self->stall > 0)
+        gst_pad_add_probe(lastPad.get(), GST_PAD_PROBE_TYPE_BUFFER, shapeDelivery, self, nullptr);
     GstPad* ghost = gst_ghost_pad_new_from_template(
-        "src", limitsPad.get(), gst_element_class_get_pad_template(GST_ELEMENT_GET_CLASS(self), "src"));
+        "src", lastPad.get(), gst_element_class_get_pad_template(GST_ELEMENT_GET_CLASS(self), "src"));
     gst_element_add_pad(GST_ELEMENT(self), ghost);
 }

@@ -29,26 +29,44 @@ protected:
     TVLDSCapture capture{nullptr};
 };
 
-TEST_F(CaptureFramesTest, EveryLinkedSinkGetsTheFramesAs768x1024Rgb) {
-    RecordingSink first;
-    RecordingSink second;
-    capture.linkSink(&first);
-    capture.linkSink(&second);
-    capture.linkSink(&first);  // linked once only
-    capture.Start();
-    ASSERT_TRUE(pumpUntil([&] { return first.frames() >= 5 && second.frames() >= 5; }));
+// A camera that delivers motion JPEG only is decoded inside the capture: the sinks get
+// the same frames either way.
+TEST_F(CaptureFramesTest, EveryLinkedSinkGetsTheFramesAs768x1024RgbFromRawOrJpegCameras) {
+    struct Case {
+        const char* format;       // LUMBRANO_VCAM_FORMAT
+        const char* askedMedia;   // what the capture asks of the device
+    } cases[] = {{"raw", "video/x-raw"}, {"jpeg", "image/jpeg"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.format);
+        ScopedEnv format("LUMBRANO_VCAM_FORMAT", c.format);
+        RecordingSink first;
+        RecordingSink second;
+        capture.linkSink(&first);
+        capture.linkSink(&second);
+        capture.linkSink(&first);  // linked once only
+        ASSERT_TRUE(capture.Open()) << capture.lastError().toStdString();
+        EXPECT_TRUE(capture.askedCaps().startsWith(QLatin1String(c.askedMedia))) << capture.askedCaps().toStdString();
+        capture.Start();
+        ASSERT_TRUE(pumpUntil([&] { return first.frames() >= 5 && second.frames() >= 5; }));
 
-    const capture::VideoFrame frame = first.last();
-    EXPECT_EQ(frame.image().size(), QSize(768, 1024));
-    EXPECT_EQ(frame.image().format(), QImage::Format_RGB888);
-    GstVideoInfo info;
-    ASSERT_TRUE(gst_video_info_from_caps(&info, frame.caps()));
-    EXPECT_EQ(GST_VIDEO_INFO_FORMAT(&info), GST_VIDEO_FORMAT_RGB);
-    EXPECT_EQ(first.wrongFormat(), 0);
+        const capture::VideoFrame frame = first.last();
+        EXPECT_EQ(frame.image().size(), QSize(768, 1024));
+        EXPECT_EQ(frame.image().format(), QImage::Format_RGB888);
+        GstVideoInfo info;
+        ASSERT_TRUE(gst_video_info_from_caps(&info, frame.caps()));
+        EXPECT_EQ(GST_VIDEO_INFO_FORMAT(&info), GST_VIDEO_FORMAT_RGB);
+        EXPECT_EQ(first.wrongFormat(), 0);
+        // The test pattern's top left bar is light grey: a decoded picture, not noise.
+        const QRgb corner = frame.image().pixel(8, 8);
+        EXPECT_GT(qGray(corner), 150) << std::hex << corner;
 
-    capture.Stop();
-    // One link only: a doubly linked sink would count twice the frames of the other.
-    EXPECT_LE(std::abs(first.frames() - second.frames()), 1);
+        capture.Stop();
+        // One link only: a doubly linked sink would count twice the frames of the other.
+        EXPECT_LE(std::abs(first.frames() - second.frames()), 1);
+        capture.unlinkSink(&first);
+        capture.unlinkSink(&second);
+        capture.Close(true);
+    }
 }
 
 TEST_F(CaptureFramesTest, StopTellsStopWaitingThenStreamEndedAndNoFrameFollows) {

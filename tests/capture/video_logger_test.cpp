@@ -5,6 +5,9 @@
 #include "platform/capture/video_logger_clock.h"
 #include "platform/capture/video_logger_worker.h"
 #include "tests/support/avi_reader.h"
+#include "tests/support/failure_recorder.h"
+#include "tests/support/pump.h"
+#include "tests/support/small_disk.h"
 
 #include <QDir>
 #include <QFile>
@@ -36,7 +39,8 @@ using testsupport::decodeAvi;
 using testsupport::expectFinishedAvi;
 using testsupport::readAvi;
 
-constexpr std::uint64_t kFrameStep = 33 * GST_MSECOND;
+// One frame period at 30 frames per second, as a camera stamps them.
+constexpr std::uint64_t kFrameStep = GST_SECOND / 30;
 constexpr auto kDeadline = 30s;
 
 // Makes grey RGB frames of one size at 30 frames per second; the frames share one block
@@ -66,7 +70,7 @@ private:
     capture::BufferHandle pixels_;
 };
 
-// Feeds `count` frames 33 ms apart from `firstIndex` on, as a camera would.
+// Feeds `count` frames one period apart from `firstIndex` on, as a camera would.
 void feed(TVLDSVideoLogger& logger, const FrameMaker& maker, int firstIndex, int count) {
     for (int i = firstIndex; i < firstIndex + count; ++i)
         logger.frameArrived(maker.frame(std::uint64_t(i) * kFrameStep));
@@ -231,23 +235,41 @@ TEST_F(VideoLoggerTest, NothingIsCreatedUnlessAFileNameIsSetAndRecordingIsOn) {
     }
 }
 
-TEST_F(VideoLoggerTest, PauseKeepsTheFileOpenAndResumingContinuesItWithoutAGap) {
-    const QString file = path("video-ultima-captura.mpeg");
-    logger_.setFileName(file);
-    feed(0, 5);
-    logger_.setEnabled(false);
-    feed(5, 20);  // the capture runs on: 20 frames left out
-    logger_.setEnabled(true);
-    feed(25, 5);
-    endStream();
+// The file's frames and play time are read from its own headers and chunks, not from a
+// demuxer's time stamps (which it computes from the frame count and so cannot show a
+// lost gap).
+TEST_F(VideoLoggerTest, AGapInTheCapturesTimeIsFilledAndAPauseLeavesNone) {
+    struct Case {
+        const char* name;
+        bool paused;      // recording is off during the two seconds, else the camera sends nothing
+        int frames;       // in the file
+        double seconds;   // its play time
+    } cases[] = {
+        {"a camera that sent nothing for 2 s: the last frame fills them", false, 120, 4.0},
+        {"recording paused for 2 s: the stretches follow on each other", true, 60, 2.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString file = path(c.paused ? "paused.mpeg" : "gap.mpeg");
+        TVLDSVideoLogger logger(nullptr);
+        logger.setFileName(file);
+        ::feed(logger, maker_, 0, 30);
+        if (c.paused) {
+            logger.setEnabled(false);
+            ::feed(logger, maker_, 30, 60);
+            logger.setEnabled(true);
+        }
+        ::feed(logger, maker_, 90, 30);
+        endStream(logger);
 
-    expectFile(file, 10);
-    const DecodedVideo decoded = decodeAvi(file, true);
-    ASSERT_TRUE(decoded.reachedEnd);
-    ASSERT_EQ(decoded.pts.size(), 10u);
-    for (std::size_t i = 1; i < decoded.pts.size(); ++i) {
-        const std::uint64_t step = decoded.pts[i] - decoded.pts[i - 1];
-        EXPECT_NEAR(double(step), double(GST_SECOND / 30), double(GST_MSECOND)) << "frame " << i;
+        const AviInfo avi = readAvi(file);
+        // One frame more at most: the last one may be held to its full period.
+        EXPECT_NEAR(avi.dataChunks, c.frames, 1);
+        expectFinishedAvi(avi, avi.dataChunks, 64, 48, true);
+        EXPECT_NEAR(testsupport::playSeconds(avi), c.seconds, 0.05);
+        const DecodedVideo decoded = decodeAvi(file, true);
+        EXPECT_TRUE(decoded.reachedEnd);
+        EXPECT_EQ(decoded.pts.size(), std::size_t(avi.dataChunks));
     }
 }
 
@@ -355,6 +377,50 @@ TEST_F(VideoLoggerTest, AFileThatCannotBeCreatedLeavesItsFramesOutAndTheNextName
         expectFile(good, 3);
         first += 6;
     }
+}
+
+// A disk that fills while a file is written: one report, naming the file and the
+// reason, and the frames written whole stay a finished, playable file.
+TEST(VideoLoggerFullDisk, TheFailureIsReportedOnceAndTheFileStaysPlayableAsFarAsWritten) {
+    const QString disk = testsupport::smallDiskOrRerun(512 * 1024);
+    if (disk.isEmpty()) return;  // checked in the re-run
+
+    testsupport::FailureRecorder::clear();
+    const QString file = disk + "/video-ultima-captura.mpeg";
+    FrameMaker maker(768, 1024);
+    TVLDSVideoLogger logger(nullptr);
+    int reports = 0;
+    QObject::connect(&logger, &TVLDSVideoLogger::writeFailed, [&] { ++reports; });
+    logger.setFileName(file);
+    int fed = 0;
+    // Each grey frame takes some kilobytes: the disk is full long before 2000 of them.
+    while (testsupport::FailureRecorder::messages().isEmpty() && fed < 2000) {
+        ::feed(logger, maker, fed, 20);
+        fed += 20;
+        ASSERT_TRUE(logger.waitForIdle(kDeadline));
+        QCoreApplication::processEvents();
+    }
+    ASSERT_FALSE(testsupport::FailureRecorder::messages().isEmpty()) << "no failure after " << fed << " frames";
+    // Frames go on arriving, the stream ends: nothing more is reported.
+    ::feed(logger, maker, fed, 20);
+    logger.streamEnded();
+    ASSERT_TRUE(logger.waitForIdle(kDeadline));
+    testsupport::pumpFor(200ms);
+    ASSERT_EQ(testsupport::FailureRecorder::messages().size(), 1)
+        << testsupport::FailureRecorder::messages().join('\n').toStdString();
+    const QString message = testsupport::FailureRecorder::messages().front();
+    EXPECT_TRUE(message.contains(file)) << message.toStdString();
+    EXPECT_TRUE(message.contains("No space left")) << message.toStdString();
+    EXPECT_EQ(reports, 1);
+
+    const AviInfo avi = readAvi(file);
+    EXPECT_GT(avi.dataChunks, 5) << "the frames written before the disk was full";
+    EXPECT_LT(avi.dataChunks, fed);
+    expectFinishedAvi(avi, avi.dataChunks, 768, 1024, true);
+    const DecodedVideo decoded = decodeAvi(file, true);
+    EXPECT_TRUE(decoded.reachedEnd);
+    EXPECT_EQ(decoded.pts.size(), std::size_t(avi.dataChunks));
+    testsupport::FailureRecorder::clear();
 }
 
 // Frames that were written make room again: a recording longer than the bound loses

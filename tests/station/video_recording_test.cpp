@@ -1,6 +1,7 @@
 // Recording the camera's video from the running window: "Tomar video", "Detener" and
 // "Grabar video" with the virtual camera, the files read back as AVI and decoded to the end.
 #include <QCheckBox>
+#include <QDir>
 #include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
@@ -19,6 +20,7 @@
 #include "tests/station/event_input.h"
 #include "tests/station/station_fixture.h"
 #include "tests/support/avi_reader.h"
+#include "tests/support/small_disk.h"
 
 namespace {
 
@@ -30,9 +32,6 @@ using testsupport::readAvi;
 const QString kTomarVideoFile = QStringLiteral("video-ultima-captura.mpeg");
 const QString kGrabarVideoFile = QStringLiteral("Video-2.mpeg");
 
-// Frames of one stretch are about 33 ms apart (a frame the capture lost makes 67 ms);
-// a pause that left a gap would show as a step of a second or more.
-constexpr std::uint64_t kLongestStep = 500 * GST_MSECOND;
 // Frames that may cross a switch of recording while it is made: at most one in flight
 // on the streaming thread at each side.
 constexpr int kSlack = 2;
@@ -68,8 +67,9 @@ protected:
 
     static bool finished(const QString& file) { return testsupport::isFinishedAvi(readAvi(file)); }
 
-    // Checks that the file is a finished AVI at the camera's size whose frames follow
-    // each other from time zero without a gap, and returns its number of frames.
+    // Checks that the file is a finished AVI at the camera's size that decodes to its
+    // end, and returns its number of frames. An AVI keeps no time stamps: its play time
+    // is its number of frames, so the counts show whether a gap was kept or closed.
     static int recordedFrames(const QString& file, bool mjpeg = true) {
         SCOPED_TRACE(file.toStdString());
         const AviInfo avi = readAvi(file);
@@ -79,13 +79,6 @@ protected:
         EXPECT_EQ(decoded.pts.size(), std::size_t(avi.dataChunks));
         EXPECT_EQ(decoded.width, 768);
         EXPECT_EQ(decoded.height, 1024);
-        if (!decoded.pts.empty()) {
-            EXPECT_EQ(decoded.pts.front(), 0u);
-        }
-        for (std::size_t i = 1; i < decoded.pts.size(); ++i) {
-            EXPECT_GT(decoded.pts[i], decoded.pts[i - 1]) << "frame " << i;
-            EXPECT_LT(decoded.pts[i] - decoded.pts[i - 1], kLongestStep) << "a gap before frame " << i;
-        }
         return avi.dataChunks;
     }
 
@@ -162,6 +155,27 @@ TEST_F(VideoRecording, AnEventPausesTomarVideoAndTheNextTomarVideoContinuesTheFi
     const int recorded = recordedFrames(workPath(kTomarVideoFile));
     EXPECT_FRAMES_NEAR(recorded, first + second);
     EXPECT_LT(recorded, first + second + paused);
+    expectNoMessage();
+}
+
+// The camera leaves 500 ms without a frame after each second of frames, its time
+// stamps following the clock: the file repeats frames across the gaps, so it plays as
+// long as the recording lasted.
+TEST_F(VideoRecording, ACameraThatLeavesGapsGivesAFileThatKeepsItsTime) {
+    qputenv("LUMBRANO_VCAM_STALL_MS", "500");
+    ASSERT_NO_FATAL_FAILURE(startRunning());
+    qunsetenv("LUMBRANO_VCAM_STALL_MS");
+    TFFoto& w = *window;
+    w.Button12->click();
+    const int delivered = letFramesCome(90);  // three seconds of frames: at least two gaps
+    w.btDetener->click();
+    ASSERT_NO_FATAL_FAILURE(waitUntilWritten());
+
+    const int recorded = recordedFrames(workPath(kTomarVideoFile));
+    // Each gap is 15 frames' time at 30 per second; one frame per delivered frame would
+    // lose them all.
+    EXPECT_GE(recorded, delivered + 2 * 15 - 2 * kSlack);
+    EXPECT_LE(recorded, delivered + 4 * 15 + 2 * kSlack);
     expectNoMessage();
 }
 
@@ -269,6 +283,56 @@ TEST_F(VideoRecording, AFileStillOpenWhenTheWindowGoesIsCompleted) {
     const int recorded = letFramesCome(15);
     window.reset();  // closes the capture, which completes the file; the recorder writes what waits
     EXPECT_GE(recordedFrames(workPath(kTomarVideoFile)), recorded - kSlack);
+}
+
+// The camera fails while "Tomar video" records: one message naming it, the file
+// completed, the window still running; close, open and start bring the frames back.
+TEST_F(VideoRecording, ACameraThatFailsWhileRecordingIsReportedOnceAndTheFileIsComplete) {
+    qputenv("LUMBRANO_VCAM_FAIL_AFTER", "120");
+    ASSERT_NO_FATAL_FAILURE(startRunning());
+    qunsetenv("LUMBRANO_VCAM_FAIL_AFTER");
+    TFFoto& w = *window;
+    w.Button12->click();
+    ASSERT_TRUE(pumpUntil([] { return !testsupport::FailureRecorder::messages().isEmpty(); }, 60s));
+    EXPECT_FALSE(w.VLDSCapture1->Running());
+    ASSERT_NO_FATAL_FAILURE(waitUntilWritten());
+    testsupport::pumpFor(300ms);
+    const QStringList messages = testsupport::FailureRecorder::messages();
+    ASSERT_EQ(messages.size(), 1) << messages.join(u'\n').toStdString();
+    EXPECT_TRUE(messages.front().contains(QLatin1String("Lumbrano Virtual Camera"))) << messages.front().toStdString();
+    EXPECT_GT(recordedFrames(workPath(kTomarVideoFile)), 0);
+
+    w.CloseButton->click();
+    w.OpenButton->click();
+    w.StartButton->click();
+    EXPECT_TRUE(w.VLDSCapture1->Running());
+    EXPECT_GE(letFramesCome(30), 30) << "frames flow again";
+    EXPECT_EQ(testsupport::FailureRecorder::messages().size(), 1);
+    testsupport::FailureRecorder::clear();
+}
+
+// The disk fills while "Tomar video" records: one message naming the file, the LED
+// goes out, and the frames written stay a playable file.
+TEST_F(VideoRecording, ARecordingTheDiskNoLongerTakesPutsTheLedOutAndIsReportedOnce) {
+    const QString disk = testsupport::smallDiskOrRerun(2 * 1024 * 1024);
+    if (disk.isEmpty()) return;  // checked in the re-run
+    ASSERT_NO_FATAL_FAILURE(startRunning());
+    TFFoto& w = *window;
+    ASSERT_TRUE(QDir::setCurrent(disk));  // the file goes to the current directory
+    w.Button12->click();
+    ASSERT_TRUE(w.ILLed1->value());
+    ASSERT_TRUE(pumpUntil([] { return !testsupport::FailureRecorder::messages().isEmpty(); }, 60s));
+    EXPECT_FALSE(w.ILLed1->value()) << "a failed recording is not shown as running";
+    EXPECT_TRUE(w.VLDSCapture1->Running()) << "the capture goes on";
+    w.btDetener->click();
+    ASSERT_NO_FATAL_FAILURE(waitUntilWritten());
+    testsupport::pumpFor(300ms);
+    const QStringList messages = testsupport::FailureRecorder::messages();
+    ASSERT_EQ(messages.size(), 1) << messages.join(u'\n').toStdString();
+    EXPECT_TRUE(messages.front().contains(kTomarVideoFile)) << messages.front().toStdString();
+    EXPECT_TRUE(messages.front().contains(QLatin1String("No space left"))) << messages.front().toStdString();
+    EXPECT_GT(recordedFrames(disk + "/" + kTomarVideoFile), 0);
+    testsupport::FailureRecorder::clear();
 }
 
 // Drains a FIFO on a thread of its own until its writer closes it (or the deadline).

@@ -76,6 +76,10 @@ AviInfo readAvi(const QString& path) {
     return readAvi(file.readAll());
 }
 
+double playSeconds(const AviInfo& avi) {
+    return avi.rate == 0 ? 0.0 : double(avi.length) * double(avi.scale) / double(avi.rate);
+}
+
 bool isFinishedAvi(const AviInfo& avi) { return avi.riffAvi && avi.riffSizeMatches && avi.indexEntries.has_value(); }
 
 void expectFinishedAvi(const AviInfo& avi, int frames, int width, int height, bool mjpeg) {

@@ -29,6 +29,9 @@ struct AviInfo {
 AviInfo readAvi(const QByteArray& bytes);
 AviInfo readAvi(const QString& path);  // an unreadable file gives riffAvi false
 
+// How long the stream plays, in seconds: its frames at the rate its header gives.
+double playSeconds(const AviInfo& avi);
+
 // A finished file: the RIFF size covers the whole file and the index is written.
 bool isFinishedAvi(const AviInfo& avi);
 

@@ -52,6 +52,25 @@ TEST(VcamDeviceProvider, ListsOneVideoSourceLikeARealCamera) {
         EXPECT_EQ(offers(camera, c.caps), c.offered) << c.caps;
 }
 
+TEST(VcamDeviceProvider, FormatJpegListsMotionJpegOnly) {
+    struct FormatCase {
+        const char* env;  // LUMBRANO_VCAM_FORMAT
+        bool raw, jpeg;
+    };
+    // Values other than raw and jpeg are reported and give raw.
+    const FormatCase cases[] = {{nullptr, true, false}, {"raw", true, false}, {"jpeg", false, true},
+                                {"JPEG", false, true}, {"mpeg", true, false}};
+    for (const FormatCase& c : cases) {
+        SCOPED_TRACE(c.env ? c.env : "(unset)");
+        EnvOverride format("LUMBRANO_VCAM_FORMAT", c.env);
+        std::vector<DeviceHandle> cameras = listVirtualCameras();
+        ASSERT_EQ(cameras.size(), 1u);
+        EXPECT_EQ(offers(cameras.front().get(), "video/x-raw,width=768,height=1024"), c.raw);
+        EXPECT_EQ(offers(cameras.front().get(), "image/jpeg,width=768,height=1024,framerate=30/1"), c.jpeg);
+        EXPECT_FALSE(offers(cameras.front().get(), "image/jpeg,width=4097,height=1024"));
+    }
+}
+
 TEST(VcamDeviceProvider, CountFromTheEnvironment) {
     struct CountCase {
         const char* value;  // nullptr: unset

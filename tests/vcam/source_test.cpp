@@ -137,5 +137,58 @@ TEST(VcamSource, RefusesSizesBeyondItsCaps) {
     }
 }
 
+TEST(VcamSource, FormatJpegDeliversMotionJpegOfTheAskedSize) {
+    EnvOverride format("LUMBRANO_VCAM_FORMAT", "jpeg");
+    // Straight from the source, no converter: motion JPEG is all it offers.
+    FrameRun run = runFrames(firstCameraSource(), "image/jpeg,width=768,height=1024", 3, /*convert=*/false);
+    ASSERT_EQ(run.samples.size(), 3u) << run.error;
+    for (const SampleHandle& sample : run.samples) {
+        const GstStructure* s = gst_caps_get_structure(gst_sample_get_caps(sample.get()), 0);
+        EXPECT_TRUE(gst_structure_has_name(s, "image/jpeg"));
+        int width = 0, height = 0;
+        gst_structure_get_int(s, "width", &width);
+        gst_structure_get_int(s, "height", &height);
+        EXPECT_EQ(width, 768);
+        EXPECT_EQ(height, 1024);
+        GstMapInfo map;
+        ASSERT_TRUE(gst_buffer_map(gst_sample_get_buffer(sample.get()), &map, GST_MAP_READ));
+        EXPECT_TRUE(map.size > 4 && map.data[0] == 0xFF && map.data[1] == 0xD8) << "a JPEG starts with SOI";
+        gst_buffer_unmap(gst_sample_get_buffer(sample.get()), &map);
+    }
+    // Raw video is not offered: asking for it fails.
+    FrameRun raw = runFrames(firstCameraSource(), "video/x-raw,width=64,height=48", 1, /*convert=*/false);
+    EXPECT_TRUE(raw.samples.empty());
+    EXPECT_FALSE(raw.error.empty());
+}
+
+TEST(VcamSource, FailAfterDeliversThatManyFramesThenAStreamError) {
+    for (const char* format : {"raw", "jpeg"}) {
+        SCOPED_TRACE(format);
+        EnvOverride kind("LUMBRANO_VCAM_FORMAT", format);
+        EnvOverride fail("LUMBRANO_VCAM_FAIL_AFTER", "4");
+        FrameRun run = runFrames(firstCameraSource(),
+                                 std::string(format) == "raw" ? "video/x-raw,width=64,height=48"
+                                                              : "image/jpeg,width=64,height=48",
+                                 10, /*convert=*/false);
+        EXPECT_EQ(run.samples.size(), 4u);
+        EXPECT_NE(run.error.find("unplugged"), std::string::npos) << run.error;
+    }
+}
+
+TEST(VcamSource, StallLeavesAGapAfterEachSecondOfFramesWithTheClocksTimeStamps) {
+    EnvOverride fps("LUMBRANO_VCAM_FPS", "30");
+    EnvOverride stall("LUMBRANO_VCAM_STALL_MS", "500");
+    FrameRun run = runFrames(firstCameraSource(), "video/x-raw,width=64,height=48", 75, /*convert=*/false);
+    ASSERT_EQ(run.samples.size(), 75u) << run.error;
+    const GstClockTime period = GST_SECOND / 30;
+    for (std::size_t i = 1; i < run.samples.size(); ++i) {
+        const GstClockTime before = GST_BUFFER_PTS(gst_sample_get_buffer(run.samples[i - 1].get()));
+        const GstClockTime after = GST_BUFFER_PTS(gst_sample_get_buffer(run.samples[i].get()));
+        // After every 30th frame, 500 ms without one; else one period.
+        const GstClockTime expected = i % 30 == 0 ? period + 500 * GST_MSECOND : period;
+        EXPECT_NEAR(double(GST_CLOCK_DIFF(before, after)), double(expected), double(GST_MSECOND)) << "frame " << i;
+    }
+}
+
 }  // namespace
 }  // namespace vcamtest
