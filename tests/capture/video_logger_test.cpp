@@ -7,7 +7,7 @@
 #include "tests/support/avi_reader.h"
 #include "tests/support/failure_recorder.h"
 #include "tests/support/pump.h"
-#include "tests/support/small_disk.h"
+#include "tests/support/private_mounts.h"
 
 #include <QDir>
 #include <QFile>
@@ -382,8 +382,10 @@ TEST_F(VideoLoggerTest, AFileThatCannotBeCreatedLeavesItsFramesOutAndTheNextName
 // A disk that fills while a file is written: one report, naming the file and the
 // reason, and the frames written whole stay a finished, playable file.
 TEST(VideoLoggerFullDisk, TheFailureIsReportedOnceAndTheFileStaysPlayableAsFarAsWritten) {
-    const QString disk = testsupport::smallDiskOrRerun(512 * 1024);
-    if (disk.isEmpty()) return;  // checked in the re-run
+    if (testsupport::rerunWithPrivateMounts() == testsupport::RunPlace::Parent) return;
+    const testsupport::SmallDisk smallDisk(512 * 1024);
+    ASSERT_TRUE(smallDisk.mounted()) << smallDisk.error().toStdString();
+    const QString disk = smallDisk.path();
 
     testsupport::FailureRecorder::clear();
     const QString file = disk + "/video-ultima-captura.mpeg";

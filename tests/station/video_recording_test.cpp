@@ -20,7 +20,7 @@
 #include "tests/station/event_input.h"
 #include "tests/station/station_fixture.h"
 #include "tests/support/avi_reader.h"
-#include "tests/support/small_disk.h"
+#include "tests/support/private_mounts.h"
 
 namespace {
 
@@ -314,8 +314,10 @@ TEST_F(VideoRecording, ACameraThatFailsWhileRecordingIsReportedOnceAndTheFileIsC
 // The disk fills while "Tomar video" records: one message naming the file, the LED
 // goes out, and the frames written stay a playable file.
 TEST_F(VideoRecording, ARecordingTheDiskNoLongerTakesPutsTheLedOutAndIsReportedOnce) {
-    const QString disk = testsupport::smallDiskOrRerun(2 * 1024 * 1024);
-    if (disk.isEmpty()) return;  // checked in the re-run
+    if (testsupport::rerunWithPrivateMounts() == testsupport::RunPlace::Parent) return;
+    const testsupport::SmallDisk smallDisk(2 * 1024 * 1024);
+    ASSERT_TRUE(smallDisk.mounted()) << smallDisk.error().toStdString();
+    const QString disk = smallDisk.path();
     ASSERT_NO_FATAL_FAILURE(startRunning());
     TFFoto& w = *window;
     ASSERT_TRUE(QDir::setCurrent(disk));  // the file goes to the current directory

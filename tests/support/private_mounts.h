@@ -11,6 +11,7 @@
 // The child runs only the current test; its failures, with its output, fail the test
 // in the parent. Main thread of the test.
 #include <QString>
+#include <QTemporaryDir>
 #include <cstddef>
 
 namespace testsupport {
@@ -36,6 +37,20 @@ private:
     QString folder_;
     bool mounted_ = false;
     QString error_;
+};
+
+// A tmpfs of `bytes` on a new temporary folder, for the object's life (only in a child
+// of rerunWithPrivateMounts).
+class SmallDisk {
+public:
+    explicit SmallDisk(std::size_t bytes) : tmpfs_(folder_.path(), bytes) {}
+    QString path() const { return folder_.path(); }
+    bool mounted() const { return tmpfs_.mounted(); }
+    const QString& error() const { return tmpfs_.error(); }
+
+private:
+    QTemporaryDir folder_;  // first: the file system is taken off before the folder goes
+    Tmpfs tmpfs_;
 };
 
 }  // namespace testsupport
