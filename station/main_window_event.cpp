@@ -63,25 +63,31 @@ void TFFoto::Text(QObject*) {
     // stored only when the filter is on both when the streaming thread offers it and when
     // a dispatch delivers it, and the delivery falls in the pass after the offer, so a
     // filter inverted on every pass drops nearly every frame at one of the two checks.
-    // Between passes the wait sleeps until a message arrives: with the filter open, each
-    // frame the camera offers posts its delivery and wakes it, as do a closing window, a
-    // trigger and the timers; the sleep's own bound covers the time limit. The wait also
-    // ends when no frame has been stored for a while (no camera, capture stopped) or the
-    // program is closing: the slots are then written as they stand, so the frames before
-    // the reading are kept.
+    // When nothing is pending the wait sleeps until a message arrives and dispatches it:
+    // with the filter open, each frame the camera offers posts its delivery and wakes it,
+    // as do a closing window, a trigger and the timers; the sleep's own bound covers the
+    // time limit, which no message announces. The wait also ends when no frame has been
+    // stored for a while (no camera, capture stopped) or the program is closing: the
+    // slots are then written as they stand, so the frames before the reading are kept.
     QElapsedTimer sinceLastFrame;
     sinceLastFrame.start();
     int storedBefore = contador_fotos;
-    for (;;) {
-        VLGenericFilter1->setEnabled(true);
-        ui::Application::processMessages();
+    const auto passEnds = [&] {
         Timer2->setEnabled(false);
         if (contador_fotos != storedBefore) {
             storedBefore = contador_fotos;
             sinceLastFrame.restart();
         }
-        if (indice_foto == indice_final || sinceLastFrame.elapsed() >= environment_.eventWaitBoundMs || closing_) break;
+        return indice_foto == indice_final || sinceLastFrame.elapsed() >= environment_.eventWaitBoundMs || closing_;
+    };
+    for (;;) {
+        VLGenericFilter1->setEnabled(true);
+        ui::Application::processMessages();
+        if (passEnds()) break;
+        // The filter is still open: only a gate tick closes it, and the gate is off (were it
+        // closed, the sleep's bound would bring the next pass, which opens it again).
         ui::Application::waitForMessages(kPassSleep);
+        if (passEnds()) break;
     }
 
     VLGenericFilter1->setEnabled(false);
