@@ -56,6 +56,17 @@ public:
         const int target = window().contador_fotos + frames;
         return testsupport::pumpUntil([&] { return window().contador_fotos >= target; }, limit);
     }
+    // Once the ring runs, a peer connected to the listener; otherwise the benchmark is
+    // skipped with the reason and the socket returned is invalid.
+    net::UniqueFd connectPeerOnceStreaming(benchmark::State& state) {
+        if (!waitForFrames(12, std::chrono::seconds(20))) {
+            state.SkipWithError("no frames from a camera (is GST_PLUGIN_PATH set to the virtual camera?)");
+            return {};
+        }
+        net::UniqueFd peer = connectLoopback(port());
+        if (!peer.valid()) state.SkipWithError("the listener did not accept a connection");
+        return peer;
+    }
 
 private:
     benchsupport::ScratchStation station_;
@@ -64,15 +75,8 @@ private:
 void BM_LineToEventStart(benchmark::State& state) {
     ListeningStation station;
     TFFoto& w = station.window();
-    if (!station.waitForFrames(12, std::chrono::seconds(20))) {
-        state.SkipWithError("no frames from a camera (is GST_PLUGIN_PATH set to the virtual camera?)");
-        return;
-    }
-    const net::UniqueFd peer = connectLoopback(station.port());
-    if (!peer.valid()) {
-        state.SkipWithError("the listener did not accept a connection");
-        return;
-    }
+    const net::UniqueFd peer = station.connectPeerOnceStreaming(state);
+    if (!peer.valid()) return;
 
     QString expected;
     Clock::time_point sent;
@@ -141,15 +145,8 @@ void BM_EventCpuAgainstIdle(benchmark::State& state) {
     const benchsupport::VirtualCameraRate rate(30);
     ListeningStation station;
     TFFoto& w = station.window();
-    if (!station.waitForFrames(12, std::chrono::seconds(20))) {
-        state.SkipWithError("no frames from a camera (is GST_PLUGIN_PATH set to the virtual camera?)");
-        return;
-    }
-    const net::UniqueFd peer = connectLoopback(station.port());
-    if (!peer.valid()) {
-        state.SkipWithError("the listener did not accept a connection");
-        return;
-    }
+    const net::UniqueFd peer = station.connectPeerOnceStreaming(state);
+    if (!peer.valid()) return;
     constexpr double kPhaseSeconds = 10;
     for (auto _ : state) {
         const double idle = cpuPercentOver(kPhaseSeconds);
