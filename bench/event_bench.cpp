@@ -1,9 +1,10 @@
-// The event's photographs: mover_fotos writing twelve 768 x 1024 slots (encoded in
-// parallel) against twelve single-threaded libjpeg-turbo encodes of the same pictures
-// in the same run (goal: at most 0.3 of the serial time); and, with the virtual camera
-// at 30 frames a second, the time from a trigger to the twelfth file (goal: six frame
-// periods plus 20 ms) and how many camera frames were skipped between the six frames
-// stored after the trigger (goal: none).
+// The event's photographs: mover_fotos writing twelve 768 x 1024 slots not encoded yet
+// (encoded on the pool) against twelve single-threaded libjpeg-turbo encodes of the same
+// pictures in the same run (goal: at most 0.2 of the serial time); and, with the virtual
+// camera at 30 frames a second, the time from a trigger to the twelfth file (goal: six
+// frame periods plus 20 ms), from the last frame stored to the twelfth file (goal: at
+// most 3 ms median: the other slots were encoded while the event waited), and how many
+// camera frames were skipped between the six frames stored after the trigger (goal: none).
 //
 // The camera benchmark needs GST_PLUGIN_PATH to reach the virtual camera plugin
 // (<build>/plugins/vcam); without a camera it reports an error and is skipped.
@@ -96,6 +97,7 @@ void BM_MoverFotosVsSerialEncode(benchmark::State& state) {
     state.counters["serial_median_ms"] = median(serialMs);
     state.counters["encoded_rewrite_median_ms"] = median(rewriteMs);
     state.counters["ratio"] = median(moverMs) / std::max(1e-9, median(serialMs));
+    state.counters["goal_ratio"] = 0.2;
     state.counters["cores"] = QThread::idealThreadCount();
 }
 BENCHMARK(BM_MoverFotosVsSerialEncode)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
@@ -162,6 +164,7 @@ void BM_TriggerToFiles(benchmark::State& state) {
     state.counters["goal_ms"] = 6 * 1000.0 / 30.0 + 20;
     state.counters["first_frame_ms"] = median(firstFrameMs);
     state.counters["last_frame_to_files_ms"] = median(writeMs);
+    state.counters["last_frame_goal_ms"] = 3;
     state.counters["skipped_per_event"] = events > 0 ? skipped / events : -1;
     state.counters["complete_events"] = events;
 }

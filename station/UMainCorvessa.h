@@ -24,6 +24,7 @@
 #include <memory>
 
 #include "platform/ui/picture.h"
+#include "station/picture_encoder_pool.h"
 
 class QCheckBox;
 class QComboBox;
@@ -256,4 +257,6 @@ private:
     int refreshDepth_ = 0;  // actualizar_controles calls under way
     QWidget* pendingFocus_ = nullptr;
     bool closing_ = false;
+    // Encodes an event's slots while it waits, each once its frame is final for the event.
+    PictureEncoderPool encoderPool_;
 };

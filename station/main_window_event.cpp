@@ -5,10 +5,7 @@
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QScopeGuard>
-#include <algorithm>
-#include <atomic>
-#include <thread>
-#include <vector>
+#include <chrono>
 
 #include "platform/capture/generic_filter.h"
 #include "platform/capture/video_logger.h"
@@ -22,39 +19,9 @@
 
 namespace {
 
-// Encodes pictures on worker threads, taking them in the order given, while the caller
-// goes on. A picture's own encode() on the caller's thread then waits for the worker
-// that has it, or encodes it itself when no worker has taken it yet. Destroying the
-// object stops the workers taking further pictures and waits for them.
-class ParallelEncoding {
-public:
-    explicit ParallelEncoding(std::vector<ui::TPicture> pictures) : pictures_(std::move(pictures)) {
-        std::erase_if(pictures_, [](const ui::TPicture& p) { return p.isEmpty() || p.isEncoded(); });
-        const std::size_t cores = std::max(2u, std::thread::hardware_concurrency());
-        // The caller's thread takes a share too: it encodes what no worker has reached.
-        const std::size_t workers = std::min(pictures_.size(), cores - 1);
-        for (std::size_t i = 0; i < workers; ++i) workers_.emplace_back([this] { work(); });
-    }
-    ~ParallelEncoding() { stop_ = true; }  // the threads are joined as workers_ goes
-    ParallelEncoding(const ParallelEncoding&) = delete;
-    ParallelEncoding& operator=(const ParallelEncoding&) = delete;
-
-private:
-    void work() {
-        for (std::size_t i = next_++; !stop_ && i < pictures_.size(); i = next_++) {
-            try {
-                pictures_[i].encode();
-            } catch (...) {
-                // The save of that picture encodes again and reports the failure itself.
-            }
-        }
-    }
-
-    std::vector<ui::TPicture> pictures_;  // fixed before the workers start
-    std::atomic<std::size_t> next_{0};
-    std::atomic<bool> stop_{false};
-    std::vector<std::jthread> workers_;  // last: joined before the fields above go
-};
+// The longest a pass of the event wait sleeps for a message; it bounds how late the wait
+// sees a state that no message announces (its time limit running out).
+constexpr std::chrono::milliseconds kPassSleep{10};
 
 }  // namespace
 
@@ -84,6 +51,10 @@ void TFFoto::Text(QObject*) {
         if (indice_final > 12) indice_final = indice_foto - 6;
         en_evento = true;
         setTheEvent = true;
+        // The six slots the wait will not reach hold the frames before the reading, final
+        // for this event: their encoding starts now. The per-frame handler hands over the
+        // six after it as they are stored.
+        for (int j = 1; j <= 6; ++j) encoderPool_.submit(fotos[static_cast<std::size_t>((indice_final + j - 1) % 12 + 1)]);
     }
 
     // Wait until the frame that fills the target slot has been stored. Each pass opens
@@ -92,23 +63,32 @@ void TFFoto::Text(QObject*) {
     // stored only when the filter is on both when the streaming thread offers it and when
     // a dispatch delivers it, and the delivery falls in the pass after the offer, so a
     // filter inverted on every pass drops nearly every frame at one of the two checks.
-    // The passes turn without sleeping: with the filter off nothing is queued, so a
-    // dispatch that slept for the next message could stall the wait. The wait also ends
-    // when no frame has been stored for a while (no camera, capture stopped) or the
-    // program is closing: the slots are then written as they stand, so the frames before
-    // the reading are kept.
+    // When nothing is pending the wait sleeps until a message arrives and dispatches it:
+    // with the filter open, each frame the camera offers posts its delivery and wakes it,
+    // as do a closing window, a trigger and the timers; the sleep's own bound covers the
+    // time limit, which no message announces. The wait also ends when no frame has been
+    // stored for a while (no camera, capture stopped) or the program is closing: the
+    // slots are then written as they stand, so the frames before the reading are kept.
     QElapsedTimer sinceLastFrame;
     sinceLastFrame.start();
     int storedBefore = contador_fotos;
-    do {
-        VLGenericFilter1->setEnabled(true);
-        ui::Application::processMessages();
+    const auto passEnds = [&] {
         Timer2->setEnabled(false);
         if (contador_fotos != storedBefore) {
             storedBefore = contador_fotos;
             sinceLastFrame.restart();
         }
-    } while (indice_foto != indice_final && sinceLastFrame.elapsed() < environment_.eventWaitBoundMs && !closing_);
+        return indice_foto == indice_final || sinceLastFrame.elapsed() >= environment_.eventWaitBoundMs || closing_;
+    };
+    for (;;) {
+        VLGenericFilter1->setEnabled(true);
+        ui::Application::processMessages();
+        if (passEnds()) break;
+        // The filter is still open: only a gate tick closes it, and the gate is off (were it
+        // closed, the sleep's bound would bring the next pass, which opens it again).
+        ui::Application::waitForMessages(kPassSleep);
+        if (passEnds()) break;
+    }
 
     VLGenericFilter1->setEnabled(false);
     const QString folder = kEventsFolder + u'/' + safeFolderName(code);
@@ -150,13 +130,18 @@ void TFFoto::mover_fotos(const QString& destino) {
     const QString folder = kEventsFolder + u'/' + folderName;
     if (!QDir(folder).exists()) QDir().mkdir(folder);
 
-    // The slots are encoded on worker threads while the files are written here, in slot
-    // order, each save waiting for its own slot's encoding (or doing it, when no worker
-    // has taken it yet). A slot encoded by an earlier run (a joined event) is not encoded again.
-    const ParallelEncoding encoding(std::vector<ui::TPicture>(fotos.begin() + 1, fotos.end()));
+    // The slots are encoded on the pool, most of them while the event waited; the files
+    // are written here in slot order. Waiting for a slot's encoding, this thread encodes
+    // what no worker has taken yet, and a save encodes its slot itself when nobody has.
+    // Pictures still queued when this ends (a failed write) are not worth encoding.
+    for (int slot = 1; slot <= 12; ++slot) encoderPool_.submit(fotos[static_cast<std::size_t>(slot)]);
+    const auto dropQueued = qScopeGuard([this] { encoderPool_.dropQueued(); });
     for (int slot = 1; slot <= 12; ++slot) {
+        const ui::TPicture& picture = fotos[static_cast<std::size_t>(slot)];
+        while (!picture.isEmpty() && !picture.isEncoded() && encoderPool_.encodeOneHere()) {
+        }
         ui::TImage* thumbnail = Image[static_cast<std::size_t>(slot)];
-        thumbnail->Picture().assign(fotos[static_cast<std::size_t>(slot)]);
+        thumbnail->Picture().assign(picture);
         thumbnail->pictureChanged();
         thumbnail->Picture().saveToFile(folder + QStringLiteral("/ev") + QString::number(slot) + QStringLiteral(".jpg"));
     }

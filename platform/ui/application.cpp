@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QMessageBox>
+#include <QTimer>
 #include <stdexcept>
 
 namespace ui {
@@ -58,6 +59,14 @@ void Application::processMessages() {
     // posted from other threads undelivered for long stretches (the TCP load test stalls).
     QCoreApplication::sendPostedEvents();
     QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
+
+void Application::waitForMessages(std::chrono::milliseconds bound) {
+    // The timer is a message of its own: the sleep ends by the bound at the latest.
+    QTimer wakeUp;
+    wakeUp.setSingleShot(true);
+    wakeUp.start(bound);
+    QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
 }
 
 }  // namespace ui

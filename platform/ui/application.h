@@ -3,6 +3,7 @@
 // Main thread only.
 
 #include <QString>
+#include <chrono>
 #include <exception>
 #include <functional>
 
@@ -36,6 +37,9 @@ public:
 
     // Dispatches every pending message and returns as soon as none is left; never sleeps.
     static void processMessages();
+    // Sleeps until a message arrives or `bound` has passed, and dispatches what arrived.
+    // A wait that must notice a state no message announces (a deadline) bounds its sleep.
+    static void waitForMessages(std::chrono::milliseconds bound);
 };
 
 // Text of a caught exception, UTF-8 decoded.

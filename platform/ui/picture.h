@@ -35,6 +35,8 @@ public:
     bool isEmpty() const { return !graphic_; }
     void clear() { graphic_.reset(); }
     void assign(const TPicture& source) { graphic_ = source.graphic_; }
+    // Whether both hold the same graphic (one is a copy of the other, neither changed since).
+    bool sharesGraphicWith(const TPicture& other) const { return graphic_ && graphic_ == other.graphic_; }
 
     int width() const;
     int height() const;

@@ -214,6 +214,39 @@ TEST_F(Event, SecondTriggerDuringTheWaitJoinsItBothFoldersGetTheSameTwelvePhotog
               QFileInfo(QStringLiteral("Eventos/A/ev1.jpg")).lastModified());
 }
 
+TEST_F(Event, SlotsAreEncodedDuringTheWaitOnceTheirFrameIsFinal) {
+    TFFoto& w = make();
+    store(1, 12);
+    store(13, 3);  // indice_foto 3: the frames before the reading are in slots 10, 11, 12, 1, 2, 3
+    for (int i = 1; i <= 12; ++i) ASSERT_FALSE(w.fotos[static_cast<std::size_t>(i)].isEncoded()) << i;
+    w.edObra->setText(QStringLiteral("ENC"));
+    std::unique_ptr<FrameFeeder> feeder;
+    bool checked = false;
+    // Runs inside the wait, before any frame after the reading has come.
+    QTimer::singleShot(0, [&] {
+        const auto encoded = [&](std::initializer_list<int> numbers) {
+            return std::all_of(numbers.begin(), numbers.end(), [&](int i) { return w.fotos[static_cast<std::size_t>(i)].isEncoded(); });
+        };
+        EXPECT_TRUE(testsupport::pumpUntil([&] { return encoded({10, 11, 12, 1, 2, 3}); }))
+            << "the frames before the reading are final at the trigger";
+        EXPECT_FALSE(encoded({4})) << "slot 4 is still to be overwritten";
+        // A frame stored during the wait is final for this event as soon as it is stored.
+        store(16, 1);
+        EXPECT_TRUE(testsupport::pumpUntil([&] { return encoded({4}); }));
+        checked = true;
+        feeder = feed(17);
+    });
+    w.edObraKeyUp(w.edObra, 13, Qt::NoModifier);
+    feeder.reset();
+    ASSERT_TRUE(checked);
+    EXPECT_EQ(w.indice_foto, 9);
+    EXPECT_EQ(sequenceOf(slot(4)), 16);
+    expectPhotoFiles(QStringLiteral("Eventos/ENC"), 12);
+    // After the event the ring runs on, and a frame stored outside an event is not encoded.
+    store(40, 1);
+    EXPECT_FALSE(w.fotos[10].isEncoded());
+}
+
 TEST_F(Event, EnterWithAnEmptyBoxDoesNothing) {
     TFFoto& w = make();
     w.Timer2->setEnabled(false);
