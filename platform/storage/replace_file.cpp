@@ -147,8 +147,12 @@ int replaceFileEntry(const QString& path, const QByteArray& bytes, mode_t newFil
         }
         if (::fchmod(temporary.fd(), old.st_mode & 07777) != 0) return errno;
     }
+    // Written whole and closed is enough here: a file system that cannot hold the bytes
+    // refuses them at write or close, and the rename then never happens. Unlike the
+    // settings, photographs are written twelve at a time on the main thread while the
+    // camera runs, so no fsync: it would hold the live picture for milliseconds per file.
+    // Replacing a file by rename is what journalling file systems keep whole on their own.
     if (!writeAll(temporary.fd(), bytes)) return errno;
-    if (::fsync(temporary.fd()) != 0) return errno;
     if (!temporary.close()) return errno;
     if (::rename(temporary.path().constData(), target.constData()) != 0) return errno;
     temporary.release();

@@ -29,6 +29,7 @@ bool replaceFileContents(const QString& path, const QByteArray& bytes, ChangeOwn
 // folder must exist. A regular file whose write bits are all clear is read-only and
 // is not replaced (EACCES); an old file's permission bits, and where the process may
 // give files away its owner, are kept; a new file gets `newFileMode` less the umask.
+// The bytes are written and closed before the rename, but not synced to the disk.
 int replaceFileEntry(const QString& path, const QByteArray& bytes, mode_t newFileMode);
 
 }  // namespace storage
