@@ -56,18 +56,13 @@ TEST(OpenFiles, AcceptingLeavesTheReserveFreeAndResumesWhenPeersLeave) {
     const std::uint16_t port = server.boundPorts().front();
 
     // Each peer holds two descriptors of this process: its own end and the server's.
-    // Peers join one at a time until ten in a row wait unaccepted: they stay in the
-    // listen queue (which holds fifteen), so none of them has to retry its connection.
     testsupport::PeerCrowd crowd;
     auto line = [](int peer) { return QStringLiteral("peer %1").arg(peer); };
-    int waiting = 0;
+    constexpr int kWaiting = 10;
     int peers = 0;
-    for (; waiting < 10; ++peers) {
-        ASSERT_LT(peers, 300) << "every peer was accepted";
-        ASSERT_TRUE(crowd.add(port, line(peers).toStdString() + "\n")) << "no descriptor for peer " << peers;
-        ASSERT_TRUE(pumpUntil([&] { return crowd.sendWhereConnected() == crowd.size(); })) << "peer " << peers;
-        if (!pumpUntil([&] { return lines.contains(line(peers)); }, std::chrono::milliseconds(300))) ++waiting;
-    }
+    ASSERT_TRUE(testsupport::fillUntilWaiting(
+        crowd, port, [&](int peer) { return line(peer).toStdString() + "\n"; },
+        [&](int peer) { return lines.contains(line(peer)); }, kWaiting, 300, &peers));
 
     // What an event writes still finds its descriptors.
     std::vector<net::UniqueFd> files;
@@ -80,7 +75,7 @@ TEST(OpenFiles, AcceptingLeavesTheReserveFreeAndResumesWhenPeersLeave) {
     // Peers that leave make room: those waiting are accepted and served.
     for (std::size_t i = 0; i < 20; ++i) crowd.close(i);
     EXPECT_TRUE(pumpUntil([&] {
-        for (int i = peers - waiting; i < peers; ++i)
+        for (int i = peers - kWaiting; i < peers; ++i)
             if (!lines.contains(line(i))) return false;
         return true;
     }));

@@ -7,13 +7,17 @@
 #include <sys/resource.h>
 #include <sys/socket.h>
 
+#include <gtest/gtest.h>
+
 #include <QDir>
 #include <cerrno>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "platform/net/unique_fd.h"
+#include "tests/support/pump.h"
 
 namespace testsupport {
 
@@ -92,6 +96,12 @@ public:
     }
 
     std::size_t size() const { return peers_.size(); }
+    std::uint16_t localPort(std::size_t index) const {
+        sockaddr_in address{};
+        socklen_t length = sizeof address;
+        ::getsockname(peers_[index].socket.get(), reinterpret_cast<sockaddr*>(&address), &length);
+        return ntohs(address.sin_port);
+    }
     void close(std::size_t index) { peers_[index].socket.reset(); }
     void clear() { peers_.clear(); }
 
@@ -103,5 +113,26 @@ private:
     };
     std::vector<Peer> peers_;
 };
+
+// Adds peers one at a time, each connected before the next, until `waiting` of them in
+// a row are not accepted within a short while (`accepted` tells whether peer i was).
+// They stay in the listen queue, which holds fifteen, so no connection has to retry.
+// Returns the number of peers added; a failure names the peer that could not be added,
+// or says that `most` peers were all accepted.
+inline ::testing::AssertionResult fillUntilWaiting(PeerCrowd& crowd, std::uint16_t port,
+                                                   const std::function<std::string(int)>& line,
+                                                   const std::function<bool(int)>& accepted, int waiting, int most,
+                                                   int* added) {
+    int inARow = 0;
+    for (*added = 0; inARow < waiting; ++*added) {
+        const int peer = *added;
+        if (peer == most) return ::testing::AssertionFailure() << "all " << most << " peers were accepted";
+        if (!crowd.add(port, line(peer))) return ::testing::AssertionFailure() << "no descriptor for peer " << peer;
+        if (!pumpUntil([&] { return crowd.sendWhereConnected() == crowd.size(); }))
+            return ::testing::AssertionFailure() << "peer " << peer << " did not connect";
+        inARow = pumpUntil([&] { return accepted(peer); }, std::chrono::milliseconds(300)) ? 0 : inARow + 1;
+    }
+    return ::testing::AssertionSuccess();
+}
 
 }  // namespace testsupport
