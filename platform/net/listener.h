@@ -29,12 +29,13 @@ public:
     std::vector<std::uint16_t> ports() const;
 
     // Main thread, once. Listens with a queue of `backlog` and starts accepting
-    // connections, each served by `handlers` on a thread of its own.
+    // connections, each served by `handlers` on a thread of its own. No connection is
+    // accepted while that would leave fewer than kDescriptorReserve descriptors free.
     // Throws EIdCouldNotBindSocket.
     void start(int backlog, ConnectionHandlers handlers);
 
     // Main thread. Closes the listening sockets, ends every connection, cancels the
-    // hand-overs to the main thread, and joins every thread with a bounded wait.
+    // hand-overs to the main thread, and joins every thread.
     void stop();
 
 private:
