@@ -5,6 +5,7 @@
 #include <gst/gst.h>
 #include <memory>
 
+#include "platform/net/open_files.h"
 #include "platform/ui/application.h"
 #include "platform/ui/fonts.h"
 #include "platform/ui/style.h"
@@ -31,6 +32,7 @@ int main(int, char** argv) {
 
     // The main window is created first (its creation reads the settings and may start
     // the listener), then the viewer, which stays hidden until a thumbnail is clicked.
+    net::raiseOpenFileLimit();  // before the window's creation can start the listener
     auto FFoto = std::make_unique<TFFoto>(nullptr);
     auto Fimagen = std::make_unique<TFimagen>();
     FFoto->setViewer(Fimagen.get());

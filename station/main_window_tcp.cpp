@@ -37,7 +37,9 @@ void TFFoto::TCPServerExecute(net::TIdContext& AContext) {
     // Connection thread: read one line, hand it to the main thread and wait until its
     // event has ended, so the next line is read only then. A failure of the event comes
     // back here and ends the connection; the box keeps the line and Timer3 stays off.
-    // A stop releases the wait (the event under way still finishes on the main thread).
+    // While a few dozen lines already run or wait on the main thread (nested inside an
+    // event's wait), this one waits here first. A stop releases either wait (the event
+    // under way still finishes on the main thread).
     const QString line = AContext.IOHandler().ReadLn();
     AContext.synchronize([this, line] {
         edObra->setText(line);

@@ -59,27 +59,24 @@ void ConnectionThreads::start(std::shared_ptr<TIdContext> context) {
     for (const auto& entry : ended) entry->thread.join();
 }
 
-void ConnectionThreads::stopAll(std::chrono::milliseconds bound) {
+void ConnectionThreads::stopAll(std::chrono::milliseconds patience) {
     std::unique_lock guard(shared_->lock);
     shared_->stopped = true;
     for (const auto& entry : shared_->entries) entry->context->disconnect();
-    shared_->finished.wait_for(guard, bound, [&] {
+    auto allFinished = [&] {
         for (const auto& entry : shared_->entries)
             if (!entry->finished) return false;
         return true;
-    });
-    std::vector<std::pair<std::shared_ptr<Entry>, bool>> entries;  // with whether it has finished
-    for (const auto& entry : shared_->entries) entries.emplace_back(entry, entry->finished);
+    };
+    if (!shared_->finished.wait_for(guard, patience, allFinished)) {
+        qWarning("TCP server: a connection's event has not ended within %lld ms of the stop; still waiting for it",
+                 static_cast<long long>(patience.count()));
+        shared_->finished.wait(guard, allFinished);
+    }
+    std::list<std::shared_ptr<Entry>> entries = std::move(shared_->entries);
     shared_->entries.clear();
     guard.unlock();
-    for (const auto& [entry, finished] : entries) {
-        if (finished) {
-            entry->thread.join();
-        } else {
-            qWarning("TCP server: a connection's event did not end within the stop's wait; left to finish alone");
-            entry->thread.detach();
-        }
-    }
+    for (const auto& entry : entries) entry->thread.join();
 }
 
 std::size_t ConnectionThreads::count() const {

@@ -34,10 +34,12 @@ public:
     // ended at once instead.
     void start(std::shared_ptr<TIdContext> context);
 
-    // Main thread. Ends every connection and joins its thread, waiting at most `bound`
-    // for all of them. A thread still busy then (an event that blocks elsewhere) is left
-    // to finish on its own; it keeps what it uses alive.
-    void stopAll(std::chrono::milliseconds bound = std::chrono::seconds(5));
+    // Main thread. Ends every connection and joins every thread: none outlives this
+    // call, since the handlers reach into their owner (the window), which may go next.
+    // Whatever a handler blocks on must be released by the end of the connection or by
+    // something closed before this call (the hand-over to the main thread); a thread
+    // still busy after `patience` is reported once and then still waited for.
+    void stopAll(std::chrono::milliseconds patience = std::chrono::seconds(5));
 
     // Any thread. Connections whose thread has not been joined yet.
     std::size_t count() const;

@@ -8,9 +8,11 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
 #include "platform/net/exceptions.h"
+#include "platform/net/open_files.h"
 
 namespace net {
 namespace {
@@ -62,8 +64,29 @@ void Listener::start(int backlog, ConnectionHandlers handlers) {
         acceptThreads_.emplace_back(&Listener::accept, this, socket.get());
 }
 
+bool Listener::waitForDescriptors(std::size_t& allowance) {
+    while (allowance == 0) {
+        const std::size_t free = freeDescriptors();
+        if (free > kDescriptorReserve) {
+            // Half of what lies above the reserve, shared among the accepting threads, may
+            // be accepted before counting again (a count lists every open descriptor): what
+            // the rest of the station opens meanwhile then still finds the reserve.
+            const std::size_t share = 2 * sockets_.sockets.size();
+            allowance = std::max<std::size_t>(1, (free - kDescriptorReserve) / share);
+            return true;
+        }
+        // Too few left: wait for connections to end (or anything else to close), and
+        // let peers wait in the listen queue meanwhile.
+        pollfd wake{wakeRead_.get(), POLLIN, 0};
+        if (::poll(&wake, 1, 100) > 0) return false;
+    }
+    return true;
+}
+
 void Listener::accept(int socket) {
+    std::size_t allowance = 0;  // connections that may be accepted before the free descriptors are counted again
     for (;;) {
+        if (!waitForDescriptors(allowance)) return;
         pollfd waits[2] = {{socket, POLLIN, 0}, {wakeRead_.get(), POLLIN, 0}};
         if (::poll(waits, 2, -1) < 0) {
             if (errno == EINTR) continue;
@@ -83,6 +106,7 @@ void Listener::accept(int socket) {
             }
             continue;
         }
+        --allowance;
         const int on = 1;
         ::setsockopt(connection.get(), IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
         try {

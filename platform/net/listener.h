@@ -2,6 +2,7 @@
 // One start of the TCP server up to its stop: the bound sockets, one accepting thread
 // per socket, the connections' threads and their hand-over to the main thread.
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <thread>
@@ -28,16 +29,21 @@ public:
     std::vector<std::uint16_t> ports() const;
 
     // Main thread, once. Listens with a queue of `backlog` and starts accepting
-    // connections, each served by `handlers` on a thread of its own.
+    // connections, each served by `handlers` on a thread of its own. No connection is
+    // accepted while that would leave fewer than kDescriptorReserve descriptors free.
     // Throws EIdCouldNotBindSocket.
     void start(int backlog, ConnectionHandlers handlers);
 
     // Main thread. Closes the listening sockets, ends every connection, cancels the
-    // hand-overs to the main thread, and joins every thread with a bounded wait.
+    // hand-overs to the main thread, and joins every thread.
     void stop();
 
 private:
     void accept(int socket);  // an accepting thread's loop
+    // An accepting thread: returns once `allowance` (connections that may still be
+    // accepted) is above 0, recounting the free descriptors and waiting while fewer than
+    // the reserve are left; false when stop() asks the thread to end meanwhile.
+    bool waitForDescriptors(std::size_t& allowance);
 
     ListeningSockets sockets_;                  // closed by stop() after the accepting threads ended
     UniqueFd wakeRead_;                         // readable once stop() asks the accepting threads to end

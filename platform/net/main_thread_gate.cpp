@@ -41,8 +41,13 @@ void postToMain(QCoreApplication& app, F&& action) {
 
 }  // namespace
 
-std::shared_ptr<MainThreadGate> MainThreadGate::create() {
-    return std::shared_ptr<MainThreadGate>(new MainThreadGate());
+std::shared_ptr<MainThreadGate> MainThreadGate::create(std::size_t maxCallsOnMain) {
+    return std::shared_ptr<MainThreadGate>(new MainThreadGate(std::max<std::size_t>(1, maxCallsOnMain)));
+}
+
+std::size_t MainThreadGate::callsOnMain() const {
+    std::lock_guard guard(lock_);
+    return callsOnMain_;
 }
 
 bool MainThreadGate::isOpen() const {
@@ -57,6 +62,7 @@ void MainThreadGate::close() {
         for (const auto& pending : waiting_) pending->cancelled = true;
     }
     changed_.notify_all();
+    room_.notify_all();
 }
 
 void MainThreadGate::post(std::function<void()> action) {
@@ -75,28 +81,54 @@ void MainThreadGate::call(std::function<void()> action) {
     }
     auto pending = std::make_shared<Pending>();
     {
-        std::lock_guard guard(lock_);
+        std::unique_lock guard(lock_);
         if (!open_) throw EIdConnClosedGracefully();
         waiting_.push_back(pending);
+        room_.wait(guard, [&] { return pending->cancelled || callsOnMain_ < maxCallsOnMain_; });
+        if (pending->cancelled) {
+            waiting_.erase(std::find(waiting_.begin(), waiting_.end(), pending));
+            throw EIdConnClosedGracefully();
+        }
+        ++callsOnMain_;
     }
-    postToMain(app, [self = shared_from_this(), pending, action = std::move(action)] {
+    // From here the call holds one place on the main thread until its action has run or
+    // been dropped, whichever way this thread leaves. One waiter at a time is woken for a
+    // freed place: with thousands waiting, waking them all would stampede for one place.
+    auto release = [self = shared_from_this(), pending](std::exception_ptr failure, bool finished) {
         {
             std::lock_guard guard(self->lock_);
-            if (pending->cancelled) return;  // dropped: the gate closed before its turn
+            pending->failure = std::move(failure);
+            pending->finished = finished;
+            --self->callsOnMain_;
         }
-        std::exception_ptr failure;
-        try {
-            action();
-        } catch (...) {
-            failure = std::current_exception();
-        }
-        {
-            std::lock_guard guard(self->lock_);
-            pending->failure = failure;
-            pending->finished = true;
-        }
+        self->room_.notify_one();
         self->changed_.notify_all();
-    });
+    };
+    try {
+        postToMain(app, [self = shared_from_this(), pending, release, action = std::move(action)] {
+            bool cancelled = false;
+            {
+                std::lock_guard guard(self->lock_);
+                cancelled = pending->cancelled;
+            }
+            if (cancelled) {  // dropped: the gate closed before its turn
+                release(nullptr, false);
+                return;
+            }
+            std::exception_ptr failure;
+            try {
+                action();
+            } catch (...) {
+                failure = std::current_exception();
+            }
+            release(std::move(failure), true);
+        });
+    } catch (...) {
+        release(std::current_exception(), false);
+        std::lock_guard guard(lock_);
+        waiting_.erase(std::find(waiting_.begin(), waiting_.end(), pending));
+        throw;
+    }
 
     std::unique_lock guard(lock_);
     changed_.wait(guard, [&] { return pending->finished || pending->cancelled; });

@@ -4,9 +4,16 @@
 // Closing the gate drops every hand-over that has not started yet and releases every
 // thread waiting in call(): whoever closes it on the main thread never waits on a
 // thread that waits for the main thread.
+// A waited-for hand-over may run nested inside another one (its action dispatches the
+// main thread's messages, as an event's wait does), so the waited-for hand-overs posted
+// and not yet finished are limited: beyond the limit a caller waits on its own thread
+// for one to finish before posting. However many peers send at once, the main thread's
+// stack holds at most that many of them.
 // A QCoreApplication must exist while hand-overs are posted.
 
 #include <condition_variable>
+#include <cstddef>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -16,14 +23,19 @@ namespace net {
 
 class MainThreadGate : public std::enable_shared_from_this<MainThreadGate> {
 public:
-    static std::shared_ptr<MainThreadGate> create();
+    static constexpr std::size_t kMaxCallsOnMain = 32;
+
+    // `maxCallsOnMain`: the waited-for hand-overs that may be posted or running at once.
+    static std::shared_ptr<MainThreadGate> create(std::size_t maxCallsOnMain = kMaxCallsOnMain);
 
     // Any thread. Runs `action` later on the main thread unless the gate is closed
     // first; a failure of `action` goes to the application's failure handler.
     void post(std::function<void()> action);
 
     // Any thread. Runs `action` on the main thread and waits until it has finished,
-    // then rethrows what it threw. Throws EIdConnClosedGracefully when the gate is
+    // then rethrows what it threw. Waits first, before posting, while the limit of
+    // calls on the main thread is reached; callers waiting so are let through as calls
+    // finish, in no particular order. Throws EIdConnClosedGracefully when the gate is
     // closed before `action` finished (it may still be running, or be dropped).
     // Called on the main thread it runs `action` at once.
     void call(std::function<void()> action);
@@ -32,8 +44,11 @@ public:
     void close();
     bool isOpen() const;
 
+    // Any thread. Waited-for hand-overs posted and not yet finished or dropped.
+    std::size_t callsOnMain() const;
+
 private:
-    MainThreadGate() = default;
+    explicit MainThreadGate(std::size_t maxCallsOnMain) : maxCallsOnMain_(maxCallsOnMain) {}
 
     struct Pending {
         bool finished = false;  // guarded by lock_
@@ -41,9 +56,12 @@ private:
         std::exception_ptr failure;  // guarded by lock_
     };
 
+    const std::size_t maxCallsOnMain_;
     mutable std::mutex lock_;
-    std::condition_variable changed_;
+    std::condition_variable changed_;  // a call finished or was dropped, or the gate closed
+    std::condition_variable room_;     // a place on the main thread came free, or the gate closed
     bool open_ = true;                               // guarded by lock_
+    std::size_t callsOnMain_ = 0;                    // guarded by lock_
     std::vector<std::shared_ptr<Pending>> waiting_;  // guarded by lock_
 };
 

@@ -1,0 +1,40 @@
+#include "platform/net/open_files.h"
+
+#include <dirent.h>
+#include <sys/resource.h>
+
+#include <cerrno>
+#include <limits>
+
+namespace net {
+
+bool raiseOpenFileLimit() {
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0) return false;
+    if (limit.rlim_cur == limit.rlim_max) return true;
+    limit.rlim_cur = limit.rlim_max;
+    return ::setrlimit(RLIMIT_NOFILE, &limit) == 0;
+}
+
+std::size_t freeDescriptors() {
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
+        return std::numeric_limits<std::size_t>::max();
+    // The listing of /proc/self/fd holds one entry per open descriptor, the listing's
+    // own among them.
+    DIR* listing = ::opendir("/proc/self/fd");
+    if (listing == nullptr) {
+        // No descriptor left for the listing, or no /proc to count in (then nothing is held back).
+        return errno == EMFILE || errno == ENFILE ? 0 : std::numeric_limits<std::size_t>::max();
+    }
+    std::size_t open = 0;
+    while (const dirent* entry = ::readdir(listing))
+        if (entry->d_name[0] != '.') ++open;
+    ::closedir(listing);
+    const auto soft = static_cast<std::size_t>(limit.rlim_cur);
+    // The listing's descriptor is closed again: it does not count against what is free.
+    open = open > 0 ? open - 1 : 0;
+    return soft > open ? soft - open : 0;
+}
+
+}  // namespace net
