@@ -9,6 +9,9 @@
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
     testing::InitGoogleTest(&argc, argv);
+    // CTest lists the cases after every build, sanitizer builds included: listing needs
+    // neither a display nor GStreamer, and must leave nothing behind for the leak checker.
+    if (GTEST_FLAG_GET(list_tests)) return RUN_ALL_TESTS();
     gst_init(&argc, &argv);
     QApplication app(argc, argv);
     testsupport::FailureRecorder::install();
