@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <gst/gst.h>
 #include <gtest/gtest.h>
+#include <thread>
 
 #include "tests/support/failure_recorder.h"
 
@@ -15,5 +16,9 @@ int main(int argc, char** argv) {
     gst_init(&argc, &argv);
     QApplication app(argc, argv);
     testsupport::FailureRecorder::install();
+    // A runtime that starts a thread of its own with the process's first thread (the
+    // thread sanitizer's) does so here, not inside a test that counts the process's
+    // threads before and after its work: CTest runs each test in a fresh process.
+    std::thread([] {}).join();
     return RUN_ALL_TESTS();
 }
