@@ -41,12 +41,23 @@ inline bool portFreeForStation(std::uint16_t port) { return listenAsStation(port
 // to skip.
 inline bool stationPortMustBeFree() { return qEnvironmentVariableIsSet("LUMBRANO_CI"); }
 
+// Whether CTest runs this test as one that needs the station's port: holding the lock
+// on it, and under the CI script where no other program can hold it
+// (tests/CMakeLists.txt lists these tests).
+inline bool stationPortReservedForTest() { return qEnvironmentVariableIsSet("LUMBRANO_STATION_PORT_LOCKED"); }
+
 }  // namespace testsupport
 
 // Leaves the test when `held` is true: skipped with `why` on a shared machine, failed
-// under the CI script. `why` may be a chain of `<<` operands.
+// under the CI script. `why` may be a chain of `<<` operands. Under the CI script a test
+// that needs the port but is not run as such fails at once: it would race the other
+// tests for the port.
 #define LEAVE_TEST_IF_STATION_PORT_HELD(held, why)                                                  \
     do {                                                                                            \
+        if (::testsupport::stationPortMustBeFree() && !::testsupport::stationPortReservedForTest()) { \
+            FAIL() << "this test needs the station's port: list it among the tests that hold "      \
+                      "its lock in tests/CMakeLists.txt";                                           \
+        }                                                                                           \
         if (held) {                                                                                 \
             if (::testsupport::stationPortMustBeFree()) {                                           \
                 FAIL() << why << " (under the CI script nothing else should hold it)";              \
