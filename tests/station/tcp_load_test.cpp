@@ -163,13 +163,18 @@ TEST_F(TcpLoad, IdlePeersLeaveAnEventItsDescriptorsAndAreAcceptedOnceOthersLeave
         idle, port, [](int) { return std::string(); }, [&](int peer) { return w.lTCP->text() == connectText(peer); },
         10, 300, &peers));
 
+    // One more peer queues behind the waiting ones with a line: its event shows that the
+    // whole queue was accepted. (The status line cannot: connection threads announce
+    // themselves in no fixed order.)
+    ASSERT_TRUE(idle.add(port, "LAST\n"));
+    ASSERT_TRUE(testsupport::pumpUntil([&] { return idle.sendWhereConnected() == idle.size(); }));
+
     ASSERT_TRUE(reader.send("READER\n"));
     EXPECT_TRUE(waitForEvent(QStringLiteral("READER")));
     EXPECT_TRUE(FailureRecorder::messages().isEmpty()) << FailureRecorder::messages().join(u'\n').toStdString();
 
     for (std::size_t i = 0; i < 20; ++i) idle.close(i);
-    EXPECT_TRUE(testsupport::pumpUntil([&] { return w.lTCP->text() == connectText(peers - 1); }))
-        << "the last idle peer was not accepted: " << w.lTCP->text().toStdString();
+    EXPECT_TRUE(waitForEvent(QStringLiteral("LAST"))) << "the peers waiting in the listen queue were not accepted";
     idle.clear();
 }
 
