@@ -65,7 +65,7 @@ void BM_MoverFotosVsSerialEncode(benchmark::State& state) {
     ScratchStation station;
     TFFoto& w = station.window();
     std::vector<QImage> pictures;
-    for (int i = 1; i <= 12; ++i) pictures.push_back(cameraLikePicture(i));
+    for (int i = 1; i <= kRingSlots; ++i) pictures.push_back(cameraLikePicture(i));
     std::vector<double> moverMs;
     std::vector<double> serialMs;
     std::vector<double> rewriteMs;
@@ -79,7 +79,7 @@ void BM_MoverFotosVsSerialEncode(benchmark::State& state) {
         }
         serialMs.push_back(static_cast<double>(serial.nsecsElapsed()) / 1e6);
         // Fresh slots, not encoded yet, written as an event's photographs.
-        for (int i = 1; i <= 12; ++i)
+        for (int i = 1; i <= kRingSlots; ++i)
             w.fotos[static_cast<std::size_t>(i)] = ui::TPicture::fromImage(pictures[static_cast<std::size_t>(i - 1)]);
         QElapsedTimer mover;
         mover.start();
@@ -143,12 +143,12 @@ void BM_TriggerToFiles(benchmark::State& state) {
         stored.clear();
         recording = true;
         const qint64 start = clock.nsecsElapsed();
-        w.edObraKeyUp(w.edObra, 13, Qt::NoModifier);
+        w.edObraKeyUp(w.edObra, kEnterKey, Qt::NoModifier);
         const qint64 end = clock.nsecsElapsed();
         recording = false;
         state.SetIterationTime(static_cast<double>(end - start) / 1e9);
         totalMs.push_back(static_cast<double>(end - start) / 1e6);
-        if (stored.size() == 6) {
+        if (stored.size() == kFramesAfterTrigger) {
             firstFrameMs.push_back(static_cast<double>(stored.front().atNs - start) / 1e6);
             writeMs.push_back(static_cast<double>(end - stored.back().atNs) / 1e6);
             // Camera frames between the first and the sixth stored frame that were not stored.
@@ -161,7 +161,7 @@ void BM_TriggerToFiles(benchmark::State& state) {
     w.VLGenericFilter1->OnProcessData = handler;
     state.counters["median_ms"] = median(totalMs);
     state.counters["max_ms"] = totalMs.empty() ? 0 : *std::max_element(totalMs.begin(), totalMs.end());
-    state.counters["goal_ms"] = 6 * 1000.0 / 30.0 + 20;
+    state.counters["goal_ms"] = kFramesAfterTrigger * 1000.0 / 30.0 + 20;
     state.counters["first_frame_ms"] = median(firstFrameMs);
     state.counters["last_frame_to_files_ms"] = median(writeMs);
     state.counters["last_frame_goal_ms"] = 3;

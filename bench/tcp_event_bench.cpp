@@ -59,7 +59,7 @@ public:
     // Once the ring runs, a peer connected to the listener; otherwise the benchmark is
     // skipped with the reason and the socket returned is invalid.
     net::UniqueFd connectPeerOnceStreaming(benchmark::State& state) {
-        if (!waitForFrames(12, std::chrono::seconds(20))) {
+        if (!waitForFrames(kRingSlots, std::chrono::seconds(20))) {
             state.SkipWithError("no frames from a camera (is GST_PLUGIN_PATH set to the virtual camera?)");
             return {};
         }

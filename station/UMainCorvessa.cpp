@@ -33,6 +33,7 @@
 #include "station/imagen.h"
 #include "station/placeholder_pictures.h"
 #include "station/stored_settings.h"
+#include "station/thumbnail_layout.h"
 
 namespace {
 
@@ -257,11 +258,11 @@ void TFFoto::buildPanel2() {
 }
 
 void TFFoto::buildThumbnails() {
-    const std::array<QByteArray, 12> placeholders = placeholderPictures();
-    const int lefts[] = {10, 181, 352, 523, 694, 865};
-    for (int i = 1; i <= 12; ++i) {
+    const std::array<QByteArray, kRingSlots> placeholders = placeholderPictures();
+    const int lefts[kThumbnailColumns] = {10, 181, 352, 523, 694, 865};
+    for (int i = 1; i <= kRingSlots; ++i) {
         auto* image = new ui::TImage(PanelFotos);
-        image->setGeometry(lefts[(i - 1) % 6], i <= 6 ? 30 : 174, 170, 138);
+        image->setGeometry(lefts[(i - 1) % kThumbnailColumns], i <= kThumbnailColumns ? 30 : 174, 170, 138);
         image->Stretch = true;
         image->Proportional = true;
         image->Center = true;
@@ -329,7 +330,7 @@ void TFFoto::bindHandlers() {
 
     edObra->installEventFilter(this);
     PanelFotos->OnResize = [this] { PanelFotosResize(PanelFotos); };
-    for (int i = 1; i <= 12; ++i) Image[i]->OnClick = [this](ui::TImage* sender) { Image1Click(sender); };
+    for (int i = 1; i <= kRingSlots; ++i) Image[i]->OnClick = [this](ui::TImage* sender) { Image1Click(sender); };
 
     Timer1->OnTimer = [this] { Timer1Timer(Timer1); };
     Timer2->OnTimer = [this] { Timer2Timer(Timer2); };
@@ -351,8 +352,8 @@ bool TFFoto::eventFilter(QObject* watched, QEvent* e) {
     if (watched == edObra && e->type() == QEvent::KeyRelease) {
         auto* key = static_cast<QKeyEvent*>(e);
         if (!key->isAutoRepeat()) {
-            // The handler sees the toolkit's virtual-key code: Enter is 13.
-            const int code = (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) ? 13 : key->key();
+            // The handler sees the toolkit's virtual-key code, in which both Enter keys are one.
+            const int code = (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) ? kEnterKey : key->key();
             ui::Application::guard([&] { edObraKeyUp(edObra, code, key->modifiers()); });
         }
     }
@@ -419,7 +420,7 @@ void TFFoto::nameControls() {
         {TimeLabel, "TimeLabel"},
         {DVModeLabel, "DVModeLabel"}};
     for (const auto& [widget, name] : named) widget->setObjectName(QString::fromLatin1(name));
-    for (int i = 1; i <= 12; ++i) Image[static_cast<std::size_t>(i)]->setObjectName(QStringLiteral("Image%1").arg(i));
+    for (int i = 1; i <= kRingSlots; ++i) Image[static_cast<std::size_t>(i)]->setObjectName(QStringLiteral("Image%1").arg(i));
     for (int n = 1; n <= 9; ++n) DVButton[static_cast<std::size_t>(n)]->setObjectName(QStringLiteral("Button%1").arg(n));
 }
 
@@ -435,7 +436,7 @@ void TFFoto::runSetOffHandler(const std::function<void()>& handler) {
 // ---- Start-up ---------------------------------------------------------------
 
 void TFFoto::FormCreate(QObject*) {
-    for (int slot = 1; slot <= 12; ++slot) fotos[static_cast<std::size_t>(slot)].clear();
+    for (int slot = 1; slot <= kRingSlots; ++slot) fotos[static_cast<std::size_t>(slot)].clear();
 
     // The nearest Linux offers to a realtime class for the whole process: the highest
     // ordinary priority, for every thread running now and inherited by those started

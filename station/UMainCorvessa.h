@@ -24,6 +24,7 @@
 #include <memory>
 
 #include "platform/ui/picture.h"
+#include "station/frame_ring.h"
 #include "station/picture_encoder_pool.h"
 
 class QCheckBox;
@@ -60,6 +61,9 @@ class TJvFormStorage;
 }  // namespace storage
 
 class TFimagen;
+
+// The virtual-key code of Enter, as the key handlers (edObraKeyUp) see it.
+inline constexpr int kEnterKey = 13;
 
 // What the window takes from its surroundings; tests replace the clock and locale.
 struct TFFotoEnvironment {
@@ -117,7 +121,7 @@ public:
     ui::TCheckListBox* AudioSourceCheckListBox = nullptr;
 
     // ---- Thumbnails: Image[1] .. Image[12] (index 0 unused) ----------------
-    std::array<ui::TImage*, 13> Image{};
+    std::array<ui::TImage*, kRingSlots + 1> Image{};
 
     // ---- Covered controls on Panel2 --------------------------------------
     QCheckBox* StretchCheckBox = nullptr;
@@ -157,7 +161,7 @@ public:
     std::unique_ptr<storage::TJvFormStorage> FS1;
 
     // ---- The module's state: frame ring, frame stamp, events ----------------
-    std::array<ui::TPicture, 13> fotos{};  // slots 1 .. 12 (index 0 unused)
+    std::array<ui::TPicture, kRingSlots + 1> fotos{};  // slots 1 .. kRingSlots (index 0 unused)
     int indice_foto = 0;
     int contador_fotos = 0;
     QElapsedTimer cronometro;

@@ -1,5 +1,5 @@
-// The event procedure: a trigger holds the ring six frames after the slot written
-// last, then the twelve slots are written as photographs into the code's folder.
+// The event procedure: a trigger holds the ring kFramesAfterTrigger frames after the slot
+// written last, then the ring's slots are written as photographs into the code's folder.
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -47,14 +47,15 @@ void TFFoto::Text(QObject*) {
 
     if (!en_evento) {
         marca_evento = kTriggerMarker;
-        indice_final = indice_foto + 6;
-        if (indice_final > 12) indice_final = indice_foto - 6;
+        indice_final = indice_foto + kFramesAfterTrigger;
+        if (indice_final > kRingSlots) indice_final = indice_foto + kFramesAfterTrigger - kRingSlots;
         en_evento = true;
         setTheEvent = true;
-        // The six slots the wait will not reach hold the frames before the reading, final
-        // for this event: their encoding starts now. The per-frame handler hands over the
-        // six after it as they are stored.
-        for (int j = 1; j <= 6; ++j) encoderPool_.submit(fotos[static_cast<std::size_t>((indice_final + j - 1) % 12 + 1)]);
+        // The slots the wait will not reach, those after the target up to the slot written
+        // last, hold the frames before the reading, final for this event: their encoding
+        // starts now. The per-frame handler hands over the ones after it as they are stored.
+        for (int j = 1; j <= kRingSlots - kFramesAfterTrigger; ++j)
+            encoderPool_.submit(fotos[static_cast<std::size_t>((indice_final + j - 1) % kRingSlots + 1)]);
     }
 
     // Wait until the frame that fills the target slot has been stored. Each pass opens
@@ -97,7 +98,7 @@ void TFFoto::Text(QObject*) {
 }
 
 void TFFoto::edObraKeyUp(QObject* Sender, int Key, Qt::KeyboardModifiers) {
-    if (Key != 13 || edObra->text().isEmpty()) return;
+    if (Key != kEnterKey || edObra->text().isEmpty()) return;
     Text(Sender);
     Timer3->setEnabled(true);
     edObra->clear();
@@ -134,9 +135,9 @@ void TFFoto::mover_fotos(const QString& destino) {
     // are written here in slot order. Waiting for a slot's encoding, this thread encodes
     // what no worker has taken yet, and a save encodes its slot itself when nobody has.
     // Pictures still queued when this ends (a failed write) are not worth encoding.
-    for (int slot = 1; slot <= 12; ++slot) encoderPool_.submit(fotos[static_cast<std::size_t>(slot)]);
+    for (int slot = 1; slot <= kRingSlots; ++slot) encoderPool_.submit(fotos[static_cast<std::size_t>(slot)]);
     const auto dropQueued = qScopeGuard([this] { encoderPool_.dropQueued(); });
-    for (int slot = 1; slot <= 12; ++slot) {
+    for (int slot = 1; slot <= kRingSlots; ++slot) {
         const ui::TPicture& picture = fotos[static_cast<std::size_t>(slot)];
         while (!picture.isEmpty() && !picture.isEncoded() && encoderPool_.encodeOneHere()) {
         }

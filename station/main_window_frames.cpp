@@ -22,7 +22,7 @@ void TFFoto::VLGenericFilter1ProcessData(const capture::VideoFrame& InBuffer) {
     const int previousSlot = indice_foto;
     const QString pendingMarker = marca_evento;
     indice_foto = indice_foto + 1;
-    if (indice_foto == 13) indice_foto = 1;
+    if (indice_foto == kRingSlots + 1) indice_foto = 1;
     // A failure below leaves the ring as it was: the index goes back, the slot keeps its
     // older frame, a pending trigger marker waits for the next stored frame, and the gate
     // runs again. The failure itself reaches the failure handler through the filter.

@@ -43,7 +43,7 @@ void TFFoto::TCPServerExecute(net::TIdContext& AContext) {
     const QString line = AContext.IOHandler().ReadLn();
     AContext.synchronize([this, line] {
         edObra->setText(line);
-        edObraKeyUp(qApp, 13, Qt::NoModifier);
+        edObraKeyUp(qApp, kEnterKey, Qt::NoModifier);
     });
 }
 

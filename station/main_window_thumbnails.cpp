@@ -9,8 +9,8 @@ void TFFoto::PanelFotosResize(QObject*) {
     // Each thumbnail gets its whole rectangle at once: nothing watches the thumbnails
     // between steps, so the end state is all that counts, and it never depends on
     // what the thumbnails show.
-    const std::array<QRect, 13> geometry = thumbnailGeometry(PanelFotos->width(), PanelFotos->height());
-    for (std::size_t i = 1; i <= 12; ++i) Image[i]->setGeometry(geometry[i]);
+    const std::array<QRect, kRingSlots + 1> geometry = thumbnailGeometry(PanelFotos->width(), PanelFotos->height());
+    for (std::size_t i = 1; i <= kRingSlots; ++i) Image[i]->setGeometry(geometry[i]);
 }
 
 void TFFoto::Image1Click(QObject* Sender) {

@@ -4,4 +4,6 @@
 #include <QByteArray>
 #include <array>
 
-std::array<QByteArray, 12> placeholderPictures();
+#include "station/frame_ring.h"
+
+std::array<QByteArray, kRingSlots> placeholderPictures();

@@ -10,5 +10,11 @@
 #include <QRect>
 #include <array>
 
+#include "station/frame_ring.h"
+
+// One thumbnail per slot of the ring, in two rows.
+inline constexpr int kThumbnailColumns = 6;
+static_assert(2 * kThumbnailColumns == kRingSlots);
+
 // Index 1 .. 12 (0 unused): 1 .. 6 the upper row, 7 .. 12 the lower, left to right.
-std::array<QRect, 13> thumbnailGeometry(int panelWidth, int panelHeight);
+std::array<QRect, kRingSlots + 1> thumbnailGeometry(int panelWidth, int panelHeight);

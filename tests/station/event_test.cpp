@@ -261,6 +261,23 @@ TEST_F(Event, EnterWithAnEmptyBoxDoesNothing) {
     EXPECT_FALSE(QDir(QStringLiteral("Eventos/AB")).exists());
 }
 
+TEST_F(Event, TheKeypadEnterRunsTheEventAsTheMainEnterDoes) {
+    TFFoto& w = make(300);  // no camera: each wait ends by its bound
+    store(1, 3);
+    const struct {
+        Qt::Key key;
+        QString code;
+    } rows[] = {{Qt::Key_Return, QStringLiteral("RETURN")}, {Qt::Key_Enter, QStringLiteral("KEYPAD")}};
+    for (const auto& row : rows) {
+        w.edObra->setText(row.code);
+        pressKey(row.key);
+        EXPECT_TRUE(w.edObra->text().isEmpty()) << row.code.toStdString();
+        EXPECT_TRUE(w.Timer3->enabled()) << row.code.toStdString();
+        expectPhotoFiles(QStringLiteral("Eventos/") + row.code, 3);
+        w.Timer3->setEnabled(false);  // no tick of the event timer during the next row
+    }
+}
+
 TEST_F(Event, EventTimerTickWithAnEmptyBoxOnlyRunsTheClosingSteps) {
     TFFoto& w = make();
     store(1, 3);
