@@ -25,7 +25,7 @@
 #include <filesystem>
 #include <memory>
 
-#include "platform/capture/capture.h"
+#include "platform/capture/camera/capture.h"
 #include "platform/capture/gst_handles.h"
 #include "bench/scratch_station.h"
 

@@ -13,7 +13,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/capture/generic_filter.h"
+#include "platform/capture/camera/generic_filter.h"
 #include "platform/capture/gst_handles.h"
 
 namespace {

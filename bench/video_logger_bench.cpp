@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "platform/capture/gst_handles.h"
-#include "platform/capture/video_logger.h"
+#include "platform/capture/recorder/video_logger.h"
 
 namespace {
 

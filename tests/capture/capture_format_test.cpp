@@ -1,7 +1,7 @@
 // Which format the capture asks of a device, from what the device lists.
 #include <gtest/gtest.h>
 
-#include "platform/capture/capture_format.h"
+#include "platform/capture/camera/capture_format.h"
 
 namespace {
 

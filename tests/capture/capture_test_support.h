@@ -16,8 +16,8 @@
 #include <mutex>
 #include <optional>
 
+#include "platform/capture/camera/pipeline_control.h"
 #include "platform/capture/gst_handles.h"
-#include "platform/capture/pipeline_control.h"
 #include "platform/capture/video_frame.h"
 
 namespace capturetest {

@@ -1,8 +1,8 @@
 // Device names as the station lists them, and the lists the system gives.
 #include <gtest/gtest.h>
 
-#include "platform/capture/capture.h"
-#include "platform/capture/device_list.h"
+#include "platform/capture/camera/capture.h"
+#include "platform/capture/camera/device_list.h"
 #include "tests/capture/capture_test_support.h"
 
 namespace {

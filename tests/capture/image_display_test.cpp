@@ -3,7 +3,7 @@
 
 #include <thread>
 
-#include "platform/capture/image_display.h"
+#include "platform/capture/camera/image_display.h"
 #include "tests/capture/capture_test_support.h"
 #include "tests/support/pump.h"
 

@@ -1,9 +1,9 @@
 // The video recorder: files are read back as RIFF/AVI and decoded with GStreamer.
-#include "platform/capture/video_logger.h"
+#include "platform/capture/recorder/video_logger.h"
 
 #include "platform/capture/gst_handles.h"
-#include "platform/capture/video_logger_clock.h"
-#include "platform/capture/video_logger_worker.h"
+#include "platform/capture/recorder/clock.h"
+#include "platform/capture/recorder/worker.h"
 #include "tests/support/avi_reader.h"
 #include "tests/support/failure_recorder.h"
 #include "tests/support/pump.h"

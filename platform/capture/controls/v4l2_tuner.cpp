@@ -1,4 +1,4 @@
-#include "platform/capture/v4l2_tuner.h"
+#include "platform/capture/controls/v4l2_tuner.h"
 
 #include <algorithm>
 #include <climits>

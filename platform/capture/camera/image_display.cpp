@@ -1,4 +1,4 @@
-#include "platform/capture/image_display.h"
+#include "platform/capture/camera/image_display.h"
 
 #include <QPainter>
 

@@ -1,4 +1,4 @@
-#include "platform/capture/avi_salvage.h"
+#include "platform/capture/recorder/avi_salvage.h"
 
 #include <QFile>
 

@@ -5,8 +5,8 @@
 // frames wait to be written (queued here or inside the file's pipeline); a frame given
 // while that many wait is left out.
 
+#include "platform/capture/recorder/clock.h"
 #include "platform/capture/video_frame.h"
-#include "platform/capture/video_logger_clock.h"
 
 #include <QByteArray>
 #include <QString>

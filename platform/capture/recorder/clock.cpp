@@ -1,4 +1,4 @@
-#include "platform/capture/video_logger_clock.h"
+#include "platform/capture/recorder/clock.h"
 
 #include <gst/gst.h>
 

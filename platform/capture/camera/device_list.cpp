@@ -1,4 +1,4 @@
-#include "platform/capture/device_list.h"
+#include "platform/capture/camera/device_list.h"
 
 #include <QHash>
 

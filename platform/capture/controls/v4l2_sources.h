@@ -13,8 +13,8 @@
 #include <memory>
 #include <optional>
 
-#include "platform/capture/capture_sources.h"
-#include "platform/capture/v4l2_device.h"
+#include "platform/capture/controls/capture_sources.h"
+#include "platform/capture/controls/v4l2_device.h"
 
 namespace capture {
 

@@ -1,4 +1,4 @@
-#include "platform/capture/frame_fan_out.h"
+#include "platform/capture/camera/frame_fan_out.h"
 
 #include <glib.h>
 

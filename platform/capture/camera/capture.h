@@ -20,13 +20,13 @@
 #include <QStringList>
 #include <memory>
 
+#include "platform/capture/camera/device_list.h"
+#include "platform/capture/camera/frame_fan_out.h"
+#include "platform/capture/camera/pipeline_control.h"
 #include "platform/capture/capture_error.h"
-#include "platform/capture/capture_sources.h"
-#include "platform/capture/device_list.h"
-#include "platform/capture/digital_video.h"
-#include "platform/capture/frame_fan_out.h"
-#include "platform/capture/pipeline_control.h"
-#include "platform/capture/tv_tuner.h"
+#include "platform/capture/controls/capture_sources.h"
+#include "platform/capture/controls/digital_video.h"
+#include "platform/capture/controls/tv_tuner.h"
 #include "platform/capture/video_frame.h"
 
 namespace capture {

@@ -1,4 +1,4 @@
-#include "platform/capture/capture_sources.h"
+#include "platform/capture/controls/capture_sources.h"
 
 #include <string>
 

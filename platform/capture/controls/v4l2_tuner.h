@@ -31,8 +31,8 @@
 #include <optional>
 #include <vector>
 
-#include "platform/capture/tv_tuner.h"
-#include "platform/capture/v4l2_device.h"
+#include "platform/capture/controls/tv_tuner.h"
+#include "platform/capture/controls/v4l2_device.h"
 
 namespace capture {
 

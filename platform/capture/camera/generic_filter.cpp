@@ -1,4 +1,4 @@
-#include "platform/capture/generic_filter.h"
+#include "platform/capture/camera/generic_filter.h"
 
 #include "platform/ui/application.h"
 

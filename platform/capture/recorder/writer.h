@@ -12,8 +12,8 @@
 // Threads: built, fed, finished and destroyed on the recorder's worker thread only.
 // `queued` is read by other threads: it counts the frames waiting inside the source.
 
-#include "platform/capture/video_logger_clock.h"
 #include "platform/capture/gst_handles.h"
+#include "platform/capture/recorder/clock.h"
 
 #include <QByteArray>
 #include <QString>

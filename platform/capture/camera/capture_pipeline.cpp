@@ -1,10 +1,10 @@
-#include "platform/capture/capture_pipeline.h"
+#include "platform/capture/camera/capture_pipeline.h"
 
 #include <gst/app/gstappsink.h>
 
 #include "platform/capture/bus_watch.h"
+#include "platform/capture/camera/capture_format.h"
 #include "platform/capture/capture_error.h"
-#include "platform/capture/capture_format.h"
 
 namespace capture {
 namespace {

@@ -1,7 +1,7 @@
-#include "platform/capture/video_logger_writer.h"
+#include "platform/capture/recorder/writer.h"
 
-#include "platform/capture/avi_salvage.h"
 #include "platform/capture/bus_watch.h"
+#include "platform/capture/recorder/avi_salvage.h"
 
 #include <QFile>
 #include <gst/app/gstappsrc.h>

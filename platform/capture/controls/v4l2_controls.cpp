@@ -1,8 +1,8 @@
-#include "platform/capture/v4l2_controls.h"
+#include "platform/capture/controls/v4l2_controls.h"
 
-#include "platform/capture/v4l2_device.h"
-#include "platform/capture/v4l2_sources.h"
-#include "platform/capture/v4l2_tuner.h"
+#include "platform/capture/controls/v4l2_device.h"
+#include "platform/capture/controls/v4l2_sources.h"
+#include "platform/capture/controls/v4l2_tuner.h"
 
 namespace capture {
 

@@ -1,4 +1,4 @@
-#include "platform/capture/pipeline_control.h"
+#include "platform/capture/camera/pipeline_control.h"
 
 namespace capture {
 namespace {

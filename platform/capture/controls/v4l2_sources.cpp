@@ -1,4 +1,4 @@
-#include "platform/capture/v4l2_sources.h"
+#include "platform/capture/controls/v4l2_sources.h"
 
 #include <cstring>
 

@@ -1,4 +1,4 @@
-#include "platform/capture/v4l2_device.h"
+#include "platform/capture/controls/v4l2_device.h"
 
 #include <fcntl.h>
 #include <sys/ioctl.h>

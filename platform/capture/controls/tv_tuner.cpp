@@ -1,4 +1,4 @@
-#include "platform/capture/tv_tuner.h"
+#include "platform/capture/controls/tv_tuner.h"
 
 namespace capture {
 

@@ -1,7 +1,7 @@
-#include "platform/capture/video_logger.h"
+#include "platform/capture/recorder/video_logger.h"
 
 #include "platform/capture/capture_error.h"
-#include "platform/capture/video_logger_worker.h"
+#include "platform/capture/recorder/worker.h"
 #include "platform/ui/application.h"
 
 #include <gst/gst.h>

@@ -1,6 +1,6 @@
-#include "platform/capture/video_logger_worker.h"
+#include "platform/capture/recorder/worker.h"
 
-#include "platform/capture/video_logger_writer.h"
+#include "platform/capture/recorder/writer.h"
 
 #include <gst/gst.h>
 

@@ -31,8 +31,8 @@
 // The capture must stop delivering frames before the recorder is destroyed.
 
 #include "platform/capture/gst_handles.h"
+#include "platform/capture/recorder/clock.h"
 #include "platform/capture/video_frame.h"
-#include "platform/capture/video_logger_clock.h"
 
 #include <QByteArray>
 #include <QObject>

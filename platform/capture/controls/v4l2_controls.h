@@ -5,8 +5,8 @@
 #include <QString>
 #include <memory>
 
-#include "platform/capture/capture_sources.h"
-#include "platform/capture/tv_tuner.h"
+#include "platform/capture/controls/capture_sources.h"
+#include "platform/capture/controls/tv_tuner.h"
 
 namespace capture {
 

@@ -1,4 +1,4 @@
-#include "platform/capture/capture_format.h"
+#include "platform/capture/camera/capture_format.h"
 
 namespace capture {
 namespace {

@@ -1,8 +1,8 @@
-#include "platform/capture/capture.h"
+#include "platform/capture/camera/capture.h"
 
 #include "platform/capture/bus_watch.h"
-#include "platform/capture/capture_pipeline.h"
-#include "platform/capture/v4l2_controls.h"
+#include "platform/capture/camera/capture_pipeline.h"
+#include "platform/capture/controls/v4l2_controls.h"
 
 namespace capture {
 namespace {
