@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "platform/capture/camera/generic_filter.h"
-#include "platform/capture/gst_handles.h"
+#include "platform/gst/handles.h"
 
 namespace {
 
@@ -25,12 +25,12 @@ using Clock = std::chrono::steady_clock;
 VideoFrame makeCameraFrame(std::uint64_t sequence) {
     GstVideoInfo info;
     gst_video_info_set_format(&info, GST_VIDEO_FORMAT_RGB, 1024, 768);
-    const auto caps = capture::CapsHandle::adopt(gst_video_info_to_caps(&info));
+    const auto caps = gst::CapsHandle::adopt(gst_video_info_to_caps(&info));
     const auto buffer =
-        capture::BufferHandle::adopt(gst_buffer_new_allocate(nullptr, GST_VIDEO_INFO_SIZE(&info), nullptr));
+        gst::BufferHandle::adopt(gst_buffer_new_allocate(nullptr, GST_VIDEO_INFO_SIZE(&info), nullptr));
     gst_buffer_memset(buffer.get(), 0, static_cast<guint8>(sequence), GST_VIDEO_INFO_SIZE(&info));
     GST_BUFFER_PTS(buffer.get()) = sequence;
-    const auto sample = capture::SampleHandle::adopt(gst_sample_new(buffer.get(), caps.get(), nullptr, nullptr));
+    const auto sample = gst::SampleHandle::adopt(gst_sample_new(buffer.get(), caps.get(), nullptr, nullptr));
     return VideoFrame::fromSample(sample.get());
 }
 

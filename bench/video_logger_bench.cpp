@@ -9,8 +9,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/capture/gst_handles.h"
 #include "platform/capture/recorder/video_logger.h"
+#include "platform/gst/handles.h"
 
 namespace {
 
@@ -27,26 +27,26 @@ public:
         gst_video_info_set_format(&info, GST_VIDEO_FORMAT_RGB, 768, 1024);
         info.fps_n = 30;
         info.fps_d = 1;
-        caps_ = capture::CapsHandle::adopt(gst_video_info_to_caps(&info));
+        caps_ = gst::CapsHandle::adopt(gst_video_info_to_caps(&info));
         for (int i = 0; i < 4; ++i) {
             auto pixels =
-                capture::BufferHandle::adopt(gst_buffer_new_allocate(nullptr, GST_VIDEO_INFO_SIZE(&info), nullptr));
+                gst::BufferHandle::adopt(gst_buffer_new_allocate(nullptr, GST_VIDEO_INFO_SIZE(&info), nullptr));
             gst_buffer_memset(pixels.get(), 0, static_cast<guint8>(40 * i), GST_VIDEO_INFO_SIZE(&info));
             pixels_.push_back(std::move(pixels));
         }
     }
 
     VideoFrame frame(std::uint64_t sequence) const {
-        const auto buffer = capture::BufferHandle::adopt(gst_buffer_copy(pixels_[sequence % pixels_.size()].get()));
+        const auto buffer = gst::BufferHandle::adopt(gst_buffer_copy(pixels_[sequence % pixels_.size()].get()));
         GST_BUFFER_PTS(buffer.get()) = sequence * kFrameStep;
         GST_BUFFER_DURATION(buffer.get()) = kFrameStep;
-        const auto sample = capture::SampleHandle::adopt(gst_sample_new(buffer.get(), caps_.get(), nullptr, nullptr));
+        const auto sample = gst::SampleHandle::adopt(gst_sample_new(buffer.get(), caps_.get(), nullptr, nullptr));
         return VideoFrame::fromSample(sample.get());
     }
 
 private:
-    capture::CapsHandle caps_;
-    std::vector<capture::BufferHandle> pixels_;
+    gst::CapsHandle caps_;
+    std::vector<gst::BufferHandle> pixels_;
 };
 
 // Time spent in frameArrived for 30 frames while recording, handed over faster than they

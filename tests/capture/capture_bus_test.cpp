@@ -10,9 +10,9 @@
 
 namespace {
 
-using capture::BusHandle;
+using gst::BusHandle;
 using capture::BusWatch;
-using capture::ElementHandle;
+using gst::ElementHandle;
 
 GstMessage* errorFrom(GstElement* source, const char* text, const char* debug) {
     GError* error = g_error_new_literal(GST_STREAM_ERROR, GST_STREAM_ERROR_FAILED, text);
@@ -22,8 +22,8 @@ GstMessage* errorFrom(GstElement* source, const char* text, const char* debug) {
 }
 
 TEST(BusWatch, MessagesPostedOnAnyThreadReachTheMainThreadInOrder) {
-    const auto bus = BusHandle::sinkFloating(gst_bus_new());
-    const auto source = ElementHandle::sinkFloating(gst_element_factory_make("fakesrc", "camera"));
+    const auto bus = gst::BusHandle::sinkFloating(gst_bus_new());
+    const auto source = gst::ElementHandle::sinkFloating(gst_element_factory_make("fakesrc", "camera"));
     // Posted before the watch exists: still delivered.
     gst_bus_post(bus.get(), errorFrom(source.get(), "first", nullptr));
 

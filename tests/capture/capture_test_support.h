@@ -17,8 +17,8 @@
 #include <optional>
 
 #include "platform/capture/camera/pipeline_control.h"
-#include "platform/capture/gst_handles.h"
 #include "platform/capture/video_frame.h"
+#include "platform/gst/handles.h"
 
 namespace capturetest {
 
@@ -163,9 +163,9 @@ inline capture::VideoFrame solidFrame(int width, int height, QRgb colour) {
         }
     }
     gst_buffer_unmap(buffer, &map);
-    const auto caps = capture::CapsHandle::adopt(gst_video_info_to_caps(&info));
-    const auto ownBuffer = capture::BufferHandle::adopt(buffer);
-    const auto sample = capture::SampleHandle::adopt(gst_sample_new(buffer, caps.get(), nullptr, nullptr));
+    const auto caps = gst::CapsHandle::adopt(gst_video_info_to_caps(&info));
+    const auto ownBuffer = gst::BufferHandle::adopt(buffer);
+    const auto sample = gst::SampleHandle::adopt(gst_sample_new(buffer, caps.get(), nullptr, nullptr));
     return capture::VideoFrame::fromSample(sample.get());
 }
 

@@ -1,9 +1,9 @@
 // The video recorder: files are read back as RIFF/AVI and decoded with GStreamer.
 #include "platform/capture/recorder/video_logger.h"
 
-#include "platform/capture/gst_handles.h"
 #include "platform/capture/recorder/clock.h"
 #include "platform/capture/recorder/worker.h"
+#include "platform/gst/handles.h"
 #include "tests/support/avi_reader.h"
 #include "tests/support/failure_recorder.h"
 #include "tests/support/pump.h"
@@ -48,26 +48,26 @@ constexpr auto kDeadline = 30s;
 class FrameMaker {
 public:
     FrameMaker(int width, int height) {
-        caps_ = capture::CapsHandle::adopt(gst_caps_new_simple("video/x-raw", "format", G_TYPE_STRING, "RGB", "width",
+        caps_ = gst::CapsHandle::adopt(gst_caps_new_simple("video/x-raw", "format", G_TYPE_STRING, "RGB", "width",
                                                                G_TYPE_INT, width, "height", G_TYPE_INT, height,
                                                                "framerate", GST_TYPE_FRACTION, 30, 1, nullptr));
         GstVideoInfo info;
         gst_video_info_from_caps(&info, caps_.get());
-        pixels_ = capture::BufferHandle::adopt(gst_buffer_new_allocate(nullptr, GST_VIDEO_INFO_SIZE(&info), nullptr));
+        pixels_ = gst::BufferHandle::adopt(gst_buffer_new_allocate(nullptr, GST_VIDEO_INFO_SIZE(&info), nullptr));
         gst_buffer_memset(pixels_.get(), 0, 120, GST_VIDEO_INFO_SIZE(&info));
     }
 
     VideoFrame frame(std::uint64_t pts, std::uint64_t duration = kFrameStep) const {
-        const auto buffer = capture::BufferHandle::adopt(gst_buffer_copy(pixels_.get()));
+        const auto buffer = gst::BufferHandle::adopt(gst_buffer_copy(pixels_.get()));
         GST_BUFFER_PTS(buffer.get()) = pts;
         GST_BUFFER_DURATION(buffer.get()) = duration;
-        const auto sample = capture::SampleHandle::adopt(gst_sample_new(buffer.get(), caps_.get(), nullptr, nullptr));
+        const auto sample = gst::SampleHandle::adopt(gst_sample_new(buffer.get(), caps_.get(), nullptr, nullptr));
         return VideoFrame::fromSample(sample.get());
     }
 
 private:
-    capture::CapsHandle caps_;
-    capture::BufferHandle pixels_;
+    gst::CapsHandle caps_;
+    gst::BufferHandle pixels_;
 };
 
 // Feeds `count` frames one period apart from `firstIndex` on, as a camera would.
@@ -152,7 +152,7 @@ TEST(RecordingClockTest, FileFrameRateComesFromTheCapsThenTheFrameDurationThenTh
         {"nothing known", "video/x-raw", kNoTime, {30, 1}},
     };
     for (const Case& c : cases) {
-        auto caps = capture::CapsHandle::adopt(gst_caps_from_string(c.caps));
+        auto caps = gst::CapsHandle::adopt(gst_caps_from_string(c.caps));
         EXPECT_EQ(capture::recorder::fileFrameRate(caps.get(), c.duration), c.expected) << c.name;
     }
 }

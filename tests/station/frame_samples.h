@@ -16,16 +16,16 @@
 #include <thread>
 #include <vector>
 
-#include "platform/capture/gst_handles.h"
 #include "platform/capture/video_frame.h"
+#include "platform/gst/handles.h"
 
 namespace testsupport {
 
 inline capture::VideoFrame makeFrame(int width, int height, QRgb colour) {
     GstVideoInfo info;
     gst_video_info_set_format(&info, GST_VIDEO_FORMAT_RGB, static_cast<guint>(width), static_cast<guint>(height));
-    const auto caps = capture::CapsHandle::adopt(gst_video_info_to_caps(&info));
-    const auto buffer = capture::BufferHandle::adopt(gst_buffer_new_allocate(nullptr, GST_VIDEO_INFO_SIZE(&info), nullptr));
+    const auto caps = gst::CapsHandle::adopt(gst_video_info_to_caps(&info));
+    const auto buffer = gst::BufferHandle::adopt(gst_buffer_new_allocate(nullptr, GST_VIDEO_INFO_SIZE(&info), nullptr));
     GstMapInfo map;
     gst_buffer_map(buffer.get(), &map, GST_MAP_WRITE);
     for (int y = 0; y < height; ++y) {
@@ -37,7 +37,7 @@ inline capture::VideoFrame makeFrame(int width, int height, QRgb colour) {
         }
     }
     gst_buffer_unmap(buffer.get(), &map);
-    const auto sample = capture::SampleHandle::adopt(gst_sample_new(buffer.get(), caps.get(), nullptr, nullptr));
+    const auto sample = gst::SampleHandle::adopt(gst_sample_new(buffer.get(), caps.get(), nullptr, nullptr));
     return capture::VideoFrame::fromSample(sample.get());
 }
 

@@ -81,12 +81,12 @@ bool TVLDSCapture::build() {
         lastError_ = QStringLiteral("No video device is chosen.");
         return false;
     }
-    DeviceHandle videoDevice = findDevice(kVideoSourceClass, video_.DeviceName());
+    gst::DeviceHandle videoDevice = findDevice(kVideoSourceClass, video_.DeviceName());
     if (!videoDevice) {
         lastError_ = QStringLiteral("No video device is listed as \"%1\".").arg(video_.DeviceName());
         return false;
     }
-    DeviceHandle audioDevice;
+    gst::DeviceHandle audioDevice;
     if (!audio_.namesNoDevice()) {
         audioDevice = findDevice(kAudioSourceClass, audio_.DeviceName());
         if (!audioDevice) {

@@ -6,12 +6,12 @@
 // sink gets the same RGB frames whichever the device delivers.
 // Pure function on caps; any thread.
 
-#include "platform/capture/gst_handles.h"
+#include "platform/gst/handles.h"
 
 namespace capture {
 
 struct FormatChoice {
-    CapsHandle caps;    // for the size filter behind the device's source
+    gst::CapsHandle caps;    // for the size filter behind the device's source
     bool jpeg = false;  // the device delivers motion JPEG, to be decoded
 };
 

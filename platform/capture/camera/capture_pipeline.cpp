@@ -25,7 +25,7 @@ GstElement* addTo(GstElement* bin, GstElement* element) {
 GstElement* deviceElement(GstDevice* device, const char* name) {
     GstElement* element = gst_device_create_element(device, name);
     if (element == nullptr) {
-        const auto display = GStringHandle::adopt(gst_device_get_display_name(device));
+        const auto display = gst::GStringHandle::adopt(gst_device_get_display_name(device));
         throw ECaptureError(
             QStringLiteral("The device \"%1\" gives no source element.").arg(QString::fromUtf8(display.get())).toStdString());
     }
@@ -42,8 +42,8 @@ void link(GstElement* from, GstElement* to) {
 }  // namespace
 
 CapturePipeline::CapturePipeline(GstDevice* video, GstDevice* audio, FrameCallback onFrame)
-    : pipeline_(ElementHandle::sinkFloating(gst_pipeline_new("capture"))),
-      videoDevice_(DeviceHandle::addRef(video)),
+    : pipeline_(gst::ElementHandle::sinkFloating(gst_pipeline_new("capture"))),
+      videoDevice_(gst::DeviceHandle::addRef(video)),
       onFrame_(std::move(onFrame)) {
     GstElement* bin = pipeline_.get();
     source_ = addTo(bin, deviceElement(video, "video-source"));
@@ -51,7 +51,7 @@ CapturePipeline::CapturePipeline(GstDevice* video, GstDevice* audio, FrameCallba
     convert_ = addTo(bin, makeElement("videoconvert", "video-convert"));
     GstElement* appsink = addTo(bin, makeElement("appsink", "frames"));
 
-    const auto rgb = CapsHandle::adopt(gst_caps_from_string("video/x-raw,format=RGB"));
+    const auto rgb = gst::CapsHandle::adopt(gst_caps_from_string("video/x-raw,format=RGB"));
     // sync=false: a live camera's frames go out as they come, never held for the clock.
     // The callback pulls each sample as it arrives, so the queue holds the one being
     // handed over; drop=false: the appsink itself never discards a frame, each sink
@@ -84,15 +84,15 @@ CapturePipeline::~CapturePipeline() {
 GstBus* CapturePipeline::bus() const { return GST_ELEMENT_BUS(pipeline_.get()); }
 
 GstFlowReturn CapturePipeline::onNewSample(GstAppSink* appsink, gpointer self) {
-    auto sample = SampleHandle::adopt(gst_app_sink_pull_sample(appsink));
+    auto sample = gst::SampleHandle::adopt(gst_app_sink_pull_sample(appsink));
     if (!sample) return GST_FLOW_FLUSHING;
     static_cast<CapturePipeline*>(self)->onFrame_(sample.get());
     return GST_FLOW_OK;
 }
 
 void CapturePipeline::chooseFormat(int width, int height, bool current) {
-    const auto sinkPad = PadHandle::adopt(gst_element_get_static_pad(sizeFilter_, "sink"));
-    const auto offered = CapsHandle::adopt(gst_pad_peer_query_caps(sinkPad.get(), nullptr));
+    const auto sinkPad = gst::PadHandle::adopt(gst_element_get_static_pad(sizeFilter_, "sink"));
+    const auto offered = gst::CapsHandle::adopt(gst_pad_peer_query_caps(sinkPad.get(), nullptr));
     const FormatChoice choice = capture::chooseFormat(offered.get(), width, height, current);
     g_object_set(sizeFilter_, "caps", choice.caps.get(), nullptr);
     if (!choice.jpeg) {
@@ -110,15 +110,15 @@ void CapturePipeline::chooseFormat(int width, int height, bool current) {
 QString CapturePipeline::askedCaps() const {
     GstCaps* raw = nullptr;
     g_object_get(sizeFilter_, "caps", &raw, nullptr);
-    const auto caps = CapsHandle::adopt(raw);
-    const auto text = GStringHandle::adopt(caps ? gst_caps_to_string(caps.get()) : nullptr);
+    const auto caps = gst::CapsHandle::adopt(raw);
+    const auto text = gst::GStringHandle::adopt(caps ? gst_caps_to_string(caps.get()) : nullptr);
     return QString::fromUtf8(text ? text.get() : "");
 }
 
 QString CapturePipeline::devicePath() const {
     // V4L2 devices name their node among the device properties; fall back on a
     // "device" property of the source element.
-    const auto properties = StructureHandle::adopt(gst_device_get_properties(videoDevice_.get()));
+    const auto properties = gst::StructureHandle::adopt(gst_device_get_properties(videoDevice_.get()));
     if (properties) {
         for (const char* key : {"api.v4l2.path", "device.path"}) {
             const gchar* path = gst_structure_get_string(properties.get(), key);
@@ -129,15 +129,15 @@ QString CapturePipeline::devicePath() const {
     if (spec != nullptr && spec->value_type == G_TYPE_STRING) {
         gchar* raw = nullptr;
         g_object_get(source_, "device", &raw, nullptr);
-        const auto path = GStringHandle::adopt(raw);
+        const auto path = gst::GStringHandle::adopt(raw);
         if (path && g_str_has_prefix(path.get(), "/dev/")) return QString::fromUtf8(path.get());
     }
     return {};
 }
 
 QString CapturePipeline::takeError(const QString& fallback) {
-    const auto bus = BusHandle::adopt(gst_element_get_bus(pipeline_.get()));
-    const auto message = MessageHandle::adopt(gst_bus_pop_filtered(bus.get(), GST_MESSAGE_ERROR));
+    const auto bus = gst::BusHandle::adopt(gst_element_get_bus(pipeline_.get()));
+    const auto message = gst::MessageHandle::adopt(gst_bus_pop_filtered(bus.get(), GST_MESSAGE_ERROR));
     return message ? describeProblem(message.get()) : fallback;
 }
 

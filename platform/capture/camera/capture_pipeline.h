@@ -15,7 +15,7 @@
 #include <QString>
 #include <functional>
 
-#include "platform/capture/gst_handles.h"
+#include "platform/gst/handles.h"
 
 typedef struct _GstAppSink GstAppSink;
 
@@ -58,11 +58,11 @@ public:
 private:
     static GstFlowReturn onNewSample(GstAppSink* appsink, gpointer self);
 
-    ElementHandle pipeline_;
+    gst::ElementHandle pipeline_;
     GstElement* source_ = nullptr;      // owned by pipeline_
     GstElement* sizeFilter_ = nullptr;  // owned by pipeline_
     GstElement* convert_ = nullptr;     // owned by pipeline_
-    DeviceHandle videoDevice_;
+    gst::DeviceHandle videoDevice_;
     FrameCallback onFrame_;
 };
 

@@ -16,16 +16,16 @@ QStringList uniqueDeviceNames(const QStringList& friendlyNames) {
 }
 
 std::vector<ListedDevice> listDevices(const char* deviceClass) {
-    auto monitor = DeviceMonitorHandle::sinkFloating(gst_device_monitor_new());
+    auto monitor = gst::DeviceMonitorHandle::sinkFloating(gst_device_monitor_new());
     gst_device_monitor_add_filter(monitor.get(), deviceClass, nullptr);
 
     // Not started: get_devices probes every provider once and returns what it finds.
     GList* found = gst_device_monitor_get_devices(monitor.get());
-    std::vector<DeviceHandle> devices;
+    std::vector<gst::DeviceHandle> devices;
     QStringList friendlyNames;
     for (GList* item = found; item != nullptr; item = item->next) {
-        auto device = DeviceHandle::adopt(GST_DEVICE(item->data));
-        GStringHandle name = GStringHandle::adopt(gst_device_get_display_name(device.get()));
+        auto device = gst::DeviceHandle::adopt(GST_DEVICE(item->data));
+        gst::GStringHandle name = gst::GStringHandle::adopt(gst_device_get_display_name(device.get()));
         const QString friendly = QString::fromUtf8(name.get() ? name.get() : "");
         if (friendly.trimmed().isEmpty()) continue;
         friendlyNames << friendly;
@@ -41,7 +41,7 @@ std::vector<ListedDevice> listDevices(const char* deviceClass) {
     return listed;
 }
 
-DeviceHandle findDevice(const char* deviceClass, const QString& name) {
+gst::DeviceHandle findDevice(const char* deviceClass, const QString& name) {
     for (ListedDevice& entry : listDevices(deviceClass))
         if (entry.name == name) return std::move(entry.device);
     return {};

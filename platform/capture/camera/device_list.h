@@ -5,7 +5,7 @@
 #include <QStringList>
 #include <vector>
 
-#include "platform/capture/gst_handles.h"
+#include "platform/gst/handles.h"
 
 namespace capture {
 
@@ -23,7 +23,7 @@ QStringList uniqueDeviceNames(const QStringList& friendlyNames);
 
 struct ListedDevice {
     QString name;  // the listed name (see uniqueDeviceNames)
-    DeviceHandle device;
+    gst::DeviceHandle device;
 };
 
 // The devices of one class (kVideoSourceClass, kAudioSourceClass) in the device
@@ -31,6 +31,6 @@ struct ListedDevice {
 std::vector<ListedDevice> listDevices(const char* deviceClass);
 
 // The device listed under `name`, or an empty handle. Any thread.
-DeviceHandle findDevice(const char* deviceClass, const QString& name);
+gst::DeviceHandle findDevice(const char* deviceClass, const QString& name);
 
 }  // namespace capture

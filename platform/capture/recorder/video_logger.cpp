@@ -85,7 +85,7 @@ void TVLDSVideoLogger::frameArrived(const VideoFrame& frame) {
         if (!worker_->write(frame, clock.next(frame.pts(), frame.duration(), false), &spec)) return;
         fileOpen_ = true;
         openName_ = fileName_;
-        openCaps_ = CapsHandle::addRef(frame.caps());
+        openCaps_ = gst::CapsHandle::addRef(frame.caps());
         clock_ = clock;
         framesLeftOutPaused_ = false;
         return;

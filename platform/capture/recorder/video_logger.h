@@ -30,9 +30,9 @@
 //
 // The capture must stop delivering frames before the recorder is destroyed.
 
-#include "platform/capture/gst_handles.h"
 #include "platform/capture/recorder/clock.h"
 #include "platform/capture/video_frame.h"
+#include "platform/gst/handles.h"
 
 #include <QByteArray>
 #include <QObject>
@@ -93,7 +93,7 @@ private:
     // The open file, if any.
     bool fileOpen_ = false;                              // GUARDED_BY(mutex_)
     QString openName_;                                   // GUARDED_BY(mutex_)
-    CapsHandle openCaps_;                                // GUARDED_BY(mutex_)
+    gst::CapsHandle openCaps_;                                // GUARDED_BY(mutex_)
     std::optional<recorder::RecordingClock> clock_;      // GUARDED_BY(mutex_)
     bool framesLeftOutPaused_ = false;                   // GUARDED_BY(mutex_)
     std::unique_ptr<recorder::RecorderWorker> worker_;  // thread-safe itself

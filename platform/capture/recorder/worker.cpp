@@ -96,7 +96,7 @@ void RecorderWorker::carryOut(Command& command) {
     }
     if (!writer_ || command.frame.buffer() == nullptr) return;
     // A new buffer on the same memory: the capture's buffer is shared with its other sinks.
-    BufferHandle buffer = BufferHandle::adopt(gst_buffer_copy(command.frame.buffer()));
+    gst::BufferHandle buffer = gst::BufferHandle::adopt(gst_buffer_copy(command.frame.buffer()));
     GST_BUFFER_PTS(buffer.get()) = command.stamp.pts;
     GST_BUFFER_DTS(buffer.get()) = command.stamp.pts;
     GST_BUFFER_DURATION(buffer.get()) = command.stamp.duration;

@@ -23,11 +23,11 @@ void applyKeyFrameRate(GstElement* encoder) {
 }
 
 // The encoder named by `factory` when it exists and takes frames of `caps`, else null.
-ElementHandle makeEncoder(const QByteArray& factory, GstCaps* caps) {
+gst::ElementHandle makeEncoder(const QByteArray& factory, GstCaps* caps) {
     if (factory.isEmpty()) return {};
-    ElementHandle encoder = ElementHandle::sinkFloating(gst_element_factory_make(factory.constData(), nullptr));
+    gst::ElementHandle encoder = gst::ElementHandle::sinkFloating(gst_element_factory_make(factory.constData(), nullptr));
     if (!encoder) return {};
-    const PadHandle sink = PadHandle::adopt(gst_element_get_static_pad(encoder.get(), "sink"));
+    const gst::PadHandle sink = gst::PadHandle::adopt(gst_element_get_static_pad(encoder.get(), "sink"));
     if (!sink || !gst_pad_query_accept_caps(sink.get(), caps)) return {};
     applyKeyFrameRate(encoder.get());
     return encoder;
@@ -43,15 +43,15 @@ struct Stage {
 // The JPEG encoder when it can be used; else a conversion to BGR, the 24-bit layout
 // that avimux stores uncompressed. A null head when neither can be made.
 Stage addCompression(GstBin* bin, const QByteArray& encoderFactory, GstCaps* caps) {
-    if (ElementHandle encoder = makeEncoder(encoderFactory, caps)) {
+    if (gst::ElementHandle encoder = makeEncoder(encoderFactory, caps)) {
         gst_bin_add(bin, encoder.get());  // the bin adds its own reference
         return {encoder.get(), encoder.get(), true};
     }
-    const ElementHandle convert = ElementHandle::sinkFloating(gst_element_factory_make("videoconvert", nullptr));
-    const ElementHandle filter = ElementHandle::sinkFloating(gst_element_factory_make("capsfilter", nullptr));
+    const gst::ElementHandle convert = gst::ElementHandle::sinkFloating(gst_element_factory_make("videoconvert", nullptr));
+    const gst::ElementHandle filter = gst::ElementHandle::sinkFloating(gst_element_factory_make("capsfilter", nullptr));
     if (!convert || !filter) return {};
-    const CapsHandle bgr =
-        CapsHandle::adopt(gst_caps_new_simple("video/x-raw", "format", G_TYPE_STRING, "BGR", nullptr));
+    const gst::CapsHandle bgr =
+        gst::CapsHandle::adopt(gst_caps_new_simple("video/x-raw", "format", G_TYPE_STRING, "BGR", nullptr));
     g_object_set(filter.get(), "caps", bgr.get(), nullptr);
     gst_bin_add_many(bin, convert.get(), filter.get(), nullptr);
     if (!gst_element_link(convert.get(), filter.get())) return {};
@@ -66,7 +66,7 @@ AviFileWriter::AviFileWriter(const QString& path, GstCaps* caps, FrameRate rate,
     if (!build(path, caps, rate, encoderFactory)) {
         fail(QStringLiteral("its pipeline could not be built"));
     } else if (gst_element_set_state(pipeline_.get(), GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE) {
-        const MessageHandle error = MessageHandle::adopt(gst_bus_pop_filtered(bus_.get(), GST_MESSAGE_ERROR));
+        const gst::MessageHandle error = gst::MessageHandle::adopt(gst_bus_pop_filtered(bus_.get(), GST_MESSAGE_ERROR));
         fail(error ? describeProblem(error.get()) : QStringLiteral("it could not be created"));
     } else {
         started_ = true;
@@ -76,20 +76,20 @@ AviFileWriter::AviFileWriter(const QString& path, GstCaps* caps, FrameRate rate,
 AviFileWriter::~AviFileWriter() { stop(); }
 
 bool AviFileWriter::build(const QString& path, GstCaps* caps, FrameRate rate, const QByteArray& encoderFactory) {
-    pipeline_ = ElementHandle::sinkFloating(gst_pipeline_new("video-logger"));
-    const ElementHandle source = ElementHandle::sinkFloating(gst_element_factory_make("appsrc", nullptr));
-    const ElementHandle mux = ElementHandle::sinkFloating(gst_element_factory_make("avimux", nullptr));
-    const ElementHandle sink = ElementHandle::sinkFloating(gst_element_factory_make("filesink", nullptr));
+    pipeline_ = gst::ElementHandle::sinkFloating(gst_pipeline_new("video-logger"));
+    const gst::ElementHandle source = gst::ElementHandle::sinkFloating(gst_element_factory_make("appsrc", nullptr));
+    const gst::ElementHandle mux = gst::ElementHandle::sinkFloating(gst_element_factory_make("avimux", nullptr));
+    const gst::ElementHandle sink = gst::ElementHandle::sinkFloating(gst_element_factory_make("filesink", nullptr));
     if (!pipeline_ || !source || !mux || !sink) return false;
     gst_bin_add_many(GST_BIN(pipeline_.get()), source.get(), mux.get(), sink.get(), nullptr);
     source_ = source.get();
-    bus_ = BusHandle::adopt(gst_element_get_bus(pipeline_.get()));
+    bus_ = gst::BusHandle::adopt(gst_element_get_bus(pipeline_.get()));
     // A write that fails stops the stream with frames still inside it: the worker is
     // told at once rather than at a next frame that may never come.
     gst_bus_set_sync_handler(bus_.get(), &AviFileWriter::onBusMessage, this, nullptr);
 
     // An AVI stream has one fixed rate: the caps must carry it.
-    const CapsHandle sourceCaps = CapsHandle::adopt(gst_caps_copy(caps));
+    const gst::CapsHandle sourceCaps = gst::CapsHandle::adopt(gst_caps_copy(caps));
     gst_caps_set_simple(sourceCaps.get(), "framerate", GST_TYPE_FRACTION, rate.numerator, rate.denominator, nullptr);
     // The recorder bounds what waits in the source itself, so the source's own limits
     // are lifted and a push never blocks.
@@ -98,7 +98,7 @@ bool AviFileWriter::build(const QString& path, GstCaps* caps, FrameRate rate, co
     g_object_set(sink.get(), "location", QFile::encodeName(path).constData(), nullptr);
 
     const Stage stage = addCompression(GST_BIN(pipeline_.get()), encoderFactory, sourceCaps.get());
-    const ElementHandle timing = ElementHandle::sinkFloating(gst_element_factory_make("videorate", nullptr));
+    const gst::ElementHandle timing = gst::ElementHandle::sinkFloating(gst_element_factory_make("videorate", nullptr));
     if (stage.head == nullptr || !timing) return false;
     compressed_ = stage.compressed;
     gst_bin_add(GST_BIN(pipeline_.get()), timing.get());
@@ -106,7 +106,7 @@ bool AviFileWriter::build(const QString& path, GstCaps* caps, FrameRate rate, co
         !gst_element_link(timing.get(), mux.get()) || !gst_element_link(mux.get(), sink.get()))
         return false;
 
-    const PadHandle sourcePad = PadHandle::adopt(gst_element_get_static_pad(source_, "src"));
+    const gst::PadHandle sourcePad = gst::PadHandle::adopt(gst_element_get_static_pad(source_, "src"));
     gst_pad_add_probe(sourcePad.get(), GST_PAD_PROBE_TYPE_BUFFER, &AviFileWriter::onBufferLeaves, this, nullptr);
     return true;
 }
@@ -124,7 +124,7 @@ GstBusSyncReply AviFileWriter::onBusMessage(GstBus*, GstMessage* message, gpoint
     return GST_BUS_PASS;  // the message stays for checkForError
 }
 
-void AviFileWriter::push(BufferHandle buffer) {
+void AviFileWriter::push(gst::BufferHandle buffer) {
     if (failed_ || stopped_) return;
     // Counted before the push: the source may hand it on before the call returns.
     queued_.fetch_add(1);
@@ -137,7 +137,7 @@ void AviFileWriter::push(BufferHandle buffer) {
 }
 
 void AviFileWriter::checkForError() {
-    if (const MessageHandle error = MessageHandle::adopt(gst_bus_pop_filtered(bus_.get(), GST_MESSAGE_ERROR)))
+    if (const gst::MessageHandle error = gst::MessageHandle::adopt(gst_bus_pop_filtered(bus_.get(), GST_MESSAGE_ERROR)))
         fail(describeProblem(error.get()));
 }
 
@@ -157,7 +157,7 @@ bool AviFileWriter::finish(std::chrono::milliseconds timeout) {
         return false;
     }
     const GstClockTime wait = GstClockTime(timeout.count()) * GST_MSECOND;
-    const MessageHandle message = MessageHandle::adopt(
+    const gst::MessageHandle message = gst::MessageHandle::adopt(
         gst_bus_timed_pop_filtered(bus_.get(), wait, GstMessageType(GST_MESSAGE_EOS | GST_MESSAGE_ERROR)));
     if (!message) {
         fail(QStringLiteral("it was not finished within %1 s").arg(timeout.count() / 1000.0));

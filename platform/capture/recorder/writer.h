@@ -12,8 +12,8 @@
 // Threads: built, fed, finished and destroyed on the recorder's worker thread only.
 // `queued` is read by other threads: it counts the frames waiting inside the source.
 
-#include "platform/capture/gst_handles.h"
 #include "platform/capture/recorder/clock.h"
+#include "platform/gst/handles.h"
 
 #include <QByteArray>
 #include <QString>
@@ -46,7 +46,7 @@ public:
     QString problem() const { return problem_; }
 
     // Queues `buffer` for the file. `queued` counts it until it leaves the source.
-    void push(BufferHandle buffer);
+    void push(gst::BufferHandle buffer);
 
     // Ends the stream and waits, at most `timeout`, until avimux has written the index and
     // the header's totals and the file sink has everything; then stops the pipeline.
@@ -69,9 +69,9 @@ private:
     QString problem_;
     std::atomic<int>& queued_;
     const ErrorNotice onError_;
-    ElementHandle pipeline_;
+    gst::ElementHandle pipeline_;
     GstElement* source_ = nullptr;  // borrowed from pipeline_
-    BusHandle bus_;
+    gst::BusHandle bus_;
     bool compressed_ = false;
     bool failed_ = false;
     bool stopped_ = false;

@@ -1,17 +1,40 @@
 #pragma once
-// Owning handles for the GStreamer and GLib objects of the capture layer: one
-// handle type per object kind, each releasing its object the way that kind wants.
+// Owning handles for GStreamer and GLib objects, one handle type per object kind,
+// each releasing its object the way that kind wants. Header-only and linked to
+// nothing but GStreamer, so the product, the virtual camera plugin, the tests and
+// the benchmarks all hold their objects the same way.
+//
 // Construction says how the reference is obtained:
-//   Handle::adopt(p)         takes over a reference the caller owns (a "transfer full" result);
-//   Handle::sinkFloating(p)  takes a newly made, floating GstObject (gst_*_new, factory_make);
-//   Handle::addRef(p)        adds a reference of its own to a borrowed pointer.
-// A handle is movable, not copyable; it may be used on any thread, one thread at a time.
+//   Handle::adopt(p)         takes over a reference the caller owns (a "transfer full"
+//                            result); adds none;
+//   Handle::sinkFloating(p)  (GstObject kinds) takes a newly made, floating object
+//                            (gst_*_new, gst_element_factory_make): sinks it, adds none;
+//   Handle::addRef(p)        adds a reference of its own to a borrowed pointer; the
+//                            kinds that are not reference-counted (GstStructure,
+//                            GError, strings) take a copy instead.
+// A null pointer gives an empty handle. A handle is movable, not copyable; it may
+// be used on any thread, one thread at a time.
+//
+//   handle                 holds                release            addRef
+//   ElementHandle          GstElement           gst_object_unref   gst_object_ref
+//   ElementFactoryHandle   GstElementFactory    gst_object_unref   gst_object_ref
+//   BusHandle              GstBus               gst_object_unref   gst_object_ref
+//   PadHandle              GstPad               gst_object_unref   gst_object_ref
+//   DeviceHandle           GstDevice            gst_object_unref   gst_object_ref
+//   DeviceMonitorHandle    GstDeviceMonitor     gst_object_unref   gst_object_ref
+//   CapsHandle             GstCaps              gst_caps_unref     gst_caps_ref
+//   BufferHandle           GstBuffer            gst_buffer_unref   gst_buffer_ref
+//   SampleHandle           GstSample            gst_sample_unref   gst_sample_ref
+//   MessageHandle          GstMessage           gst_message_unref  gst_message_ref
+//   StructureHandle        GstStructure         gst_structure_free gst_structure_copy
+//   ErrorHandle            GError               g_error_free       g_error_copy
+//   GStringHandle          gchar (GLib string)  g_free             g_strdup
 
 #include <gst/gst.h>
 
 #include <utility>
 
-namespace capture {
+namespace gst {
 
 template <class T, void (*Unref)(T*), T* (*Ref)(T*)>
 class GHandle {
@@ -33,6 +56,7 @@ public:
     explicit operator bool() const { return p_ != nullptr; }
     // Gives the reference up to a callee that takes it over.
     T* release() { return std::exchange(p_, nullptr); }
+    // Drops the reference held and takes over `p`'s, as adopt() does.
     void reset(T* p = nullptr) {
         if (p_) Unref(p_);
         p_ = p;
@@ -80,6 +104,7 @@ public:
 };
 
 using ElementHandle = GstObjectHandle<GstElement>;
+using ElementFactoryHandle = GstObjectHandle<GstElementFactory>;
 using BusHandle = GstObjectHandle<GstBus>;
 using PadHandle = GstObjectHandle<GstPad>;
 using DeviceHandle = GstObjectHandle<GstDevice>;
@@ -92,4 +117,4 @@ using StructureHandle = GHandle<GstStructure, detail::structureFree, detail::str
 using ErrorHandle = GHandle<GError, detail::errorFree, detail::errorCopy>;
 using GStringHandle = GHandle<gchar, detail::stringFree, detail::stringCopy>;
 
-}  // namespace capture
+}  // namespace gst
