@@ -16,7 +16,8 @@ QStringList uniqueDeviceNames(const QStringList& friendlyNames) {
 }
 
 std::vector<ListedDevice> listDevices(const char* deviceClass) {
-    auto monitor = gst::DeviceMonitorHandle::sinkFloating(gst_device_monitor_new());
+    // gst_device_monitor_new returns a monitor already sunk (transfer full, not floating).
+    auto monitor = gst::DeviceMonitorHandle::adopt(gst_device_monitor_new());
     gst_device_monitor_add_filter(monitor.get(), deviceClass, nullptr);
 
     // Not started: get_devices probes every provider once and returns what it finds.
