@@ -25,8 +25,8 @@
 #include <filesystem>
 #include <memory>
 
-#include "platform/capture/capture.h"
-#include "platform/capture/gst_handles.h"
+#include "platform/capture/camera/capture.h"
+#include "platform/gst/handles.h"
 #include "bench/scratch_station.h"
 
 namespace {
@@ -138,14 +138,14 @@ void BM_CaptureMotionJpegToMainThread_768x1024_30fps(benchmark::State& state) {
 BENCHMARK(BM_CaptureMotionJpegToMainThread_768x1024_30fps)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 // One motion JPEG frame of the virtual camera at 768x1024, or null.
-capture::SampleHandle motionJpegFrame() {
+gst::SampleHandle motionJpegFrame() {
     const VirtualCameraFormat format("jpeg");
-    auto pipeline = capture::ElementHandle::sinkFloating(
+    auto pipeline = gst::ElementHandle::sinkFloating(
         gst_parse_launch("lumbranovcamsrc ! image/jpeg,width=768,height=1024 ! appsink name=out", nullptr));
     if (!pipeline) return {};
-    const auto out = capture::ElementHandle::adopt(gst_bin_get_by_name(GST_BIN(pipeline.get()), "out"));
+    const auto out = gst::ElementHandle::adopt(gst_bin_get_by_name(GST_BIN(pipeline.get()), "out"));
     gst_element_set_state(pipeline.get(), GST_STATE_PLAYING);
-    auto sample = capture::SampleHandle::adopt(gst_app_sink_try_pull_sample(GST_APP_SINK(out.get()), 10 * GST_SECOND));
+    auto sample = gst::SampleHandle::adopt(gst_app_sink_try_pull_sample(GST_APP_SINK(out.get()), 10 * GST_SECOND));
     gst_element_set_state(pipeline.get(), GST_STATE_NULL);
     return sample;
 }
@@ -153,17 +153,17 @@ capture::SampleHandle motionJpegFrame() {
 // The decode the capture adds for such a camera, alone: jpegdec and the conversion to
 // RGB, as many frames as it can take, on the one streaming thread that runs them.
 void BM_MotionJpegDecodeToRgb_768x1024_perFrame(benchmark::State& state) {
-    const capture::SampleHandle frame = motionJpegFrame();
+    const gst::SampleHandle frame = motionJpegFrame();
     if (!frame) {
         state.SkipWithError("the virtual camera gives no motion JPEG frame");
         return;
     }
-    auto pipeline = capture::ElementHandle::sinkFloating(gst_parse_launch(
+    auto pipeline = gst::ElementHandle::sinkFloating(gst_parse_launch(
         "appsrc name=in format=time ! jpegdec ! videoconvert ! video/x-raw,format=RGB ! fakesink name=out sync=false",
         nullptr));
-    const auto in = capture::ElementHandle::adopt(gst_bin_get_by_name(GST_BIN(pipeline.get()), "in"));
+    const auto in = gst::ElementHandle::adopt(gst_bin_get_by_name(GST_BIN(pipeline.get()), "in"));
     g_object_set(in.get(), "caps", gst_sample_get_caps(frame.get()), "max-buffers", guint64(4), "block", TRUE, nullptr);
-    const auto bus = capture::BusHandle::adopt(gst_element_get_bus(pipeline.get()));
+    const auto bus = gst::BusHandle::adopt(gst_element_get_bus(pipeline.get()));
     gst_element_set_state(pipeline.get(), GST_STATE_PLAYING);
     long frames = 0;
     std::uint64_t pts = 0;
@@ -179,7 +179,7 @@ void BM_MotionJpegDecodeToRgb_768x1024_perFrame(benchmark::State& state) {
     }
     // Every frame pushed is decoded before the end of the stream arrives.
     gst_app_src_end_of_stream(GST_APP_SRC(in.get()));
-    const auto end = capture::MessageHandle::adopt(gst_bus_timed_pop_filtered(
+    const auto end = gst::MessageHandle::adopt(gst_bus_timed_pop_filtered(
         bus.get(), 60 * GST_SECOND, GstMessageType(GST_MESSAGE_EOS | GST_MESSAGE_ERROR)));
     const double elapsedMs = static_cast<double>(clock.nsecsElapsed()) / 1e6;
     if (!end || GST_MESSAGE_TYPE(end.get()) != GST_MESSAGE_EOS) state.SkipWithError("the decode did not finish");
@@ -193,14 +193,14 @@ BENCHMARK(BM_MotionJpegDecodeToRgb_768x1024_perFrame)->Unit(benchmark::kMillisec
 // A parsed pipeline whose fakesink "out" counts the frames: the floors the capture's cost sits on.
 void runCountedPipeline(benchmark::State& state, const char* description) {
     GError* rawError = nullptr;
-    auto pipeline = capture::ElementHandle::sinkFloating(gst_parse_launch(description, &rawError));
-    const auto error = capture::ErrorHandle::adopt(rawError);
+    auto pipeline = gst::ElementHandle::sinkFloating(gst_parse_launch(description, &rawError));
+    const auto error = gst::ErrorHandle::adopt(rawError);
     if (!pipeline || error) {
         state.SkipWithError("the virtual camera element is missing");
         return;
     }
     std::atomic<long> received{0};
-    const auto out = capture::ElementHandle::adopt(gst_bin_get_by_name(GST_BIN(pipeline.get()), "out"));
+    const auto out = gst::ElementHandle::adopt(gst_bin_get_by_name(GST_BIN(pipeline.get()), "out"));
     g_object_set(out.get(), "sync", FALSE, "signal-handoffs", TRUE, nullptr);
     g_signal_connect(out.get(), "handoff",
                      G_CALLBACK(+[](GstElement*, GstBuffer*, GstPad*, gpointer counter) {

@@ -23,7 +23,7 @@
 #include <vector>
 
 #include "bench/scratch_station.h"
-#include "platform/capture/generic_filter.h"
+#include "platform/capture/camera/generic_filter.h"
 #include "platform/jpeg/jpeg_codec.h"
 #include "station/UMainCorvessa.h"
 #include "tests/support/pump.h"

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "bench/scratch_station.h"
-#include "platform/capture/capture.h"
+#include "platform/capture/camera/capture.h"
 #include "station/UMainCorvessa.h"
 #include "station/frame_stamp.h"
 #include "tests/station/frame_samples.h"

@@ -1,8 +1,6 @@
 // Hand-over of camera-sized frames (1024 x 768, 24-bit RGB) from a streaming thread
 // to the per-frame handler on the main thread, through the per-frame filter.
 #include <benchmark/benchmark.h>
-#include <gst/gst.h>
-#include <gst/video/video.h>
 
 #include <QCoreApplication>
 #include <algorithm>
@@ -13,8 +11,8 @@
 #include <thread>
 #include <vector>
 
-#include "platform/capture/generic_filter.h"
-#include "platform/capture/gst_handles.h"
+#include "platform/capture/camera/generic_filter.h"
+#include "tests/support/test_frames.h"
 
 namespace {
 
@@ -22,23 +20,11 @@ using capture::TVLGenericFilter;
 using capture::VideoFrame;
 using Clock = std::chrono::steady_clock;
 
-VideoFrame makeCameraFrame(std::uint64_t sequence) {
-    GstVideoInfo info;
-    gst_video_info_set_format(&info, GST_VIDEO_FORMAT_RGB, 1024, 768);
-    const auto caps = capture::CapsHandle::adopt(gst_video_info_to_caps(&info));
-    const auto buffer =
-        capture::BufferHandle::adopt(gst_buffer_new_allocate(nullptr, GST_VIDEO_INFO_SIZE(&info), nullptr));
-    gst_buffer_memset(buffer.get(), 0, static_cast<guint8>(sequence), GST_VIDEO_INFO_SIZE(&info));
-    GST_BUFFER_PTS(buffer.get()) = sequence;
-    const auto sample = capture::SampleHandle::adopt(gst_sample_new(buffer.get(), caps.get(), nullptr, nullptr));
-    return VideoFrame::fromSample(sample.get());
-}
-
 // A few distinct frames, offered in turn; each offer shares its frame's buffer.
 const std::vector<VideoFrame>& cameraFrames() {
     static const std::vector<VideoFrame> frames = [] {
         std::vector<VideoFrame> made;
-        for (std::uint64_t i = 0; i < 8; ++i) made.push_back(makeCameraFrame(i));
+        for (std::uint64_t i = 0; i < 8; ++i) made.push_back(testsupport::greyFrame(1024, 768, static_cast<guint8>(i), i));
         return made;
     }();
     return frames;

@@ -12,10 +12,10 @@
 #include <QFile>
 #include <QKeyEvent>
 
-#include "platform/capture/capture.h"
-#include "platform/capture/generic_filter.h"
-#include "platform/capture/image_display.h"
-#include "platform/capture/video_logger.h"
+#include "platform/capture/camera/capture.h"
+#include "platform/capture/camera/generic_filter.h"
+#include "platform/capture/camera/image_display.h"
+#include "platform/capture/recorder/video_logger.h"
 #include "platform/net/tcp_server.h"
 #include "platform/storage/jv_form_storage.h"
 #include "platform/storage/jv_app_ini_file_storage.h"

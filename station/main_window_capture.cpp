@@ -4,7 +4,7 @@
 #include <QGroupBox>
 #include <QPushButton>
 
-#include "platform/capture/capture.h"
+#include "platform/capture/camera/capture.h"
 #include "platform/ui/check_list_box.h"
 #include "platform/ui/panel.h"
 #include "station/UMainCorvessa.h"

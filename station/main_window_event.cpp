@@ -7,8 +7,8 @@
 #include <QScopeGuard>
 #include <chrono>
 
-#include "platform/capture/generic_filter.h"
-#include "platform/capture/video_logger.h"
+#include "platform/capture/camera/generic_filter.h"
+#include "platform/capture/recorder/video_logger.h"
 #include "platform/ui/application.h"
 #include "platform/ui/image_control.h"
 #include "platform/ui/led.h"

@@ -7,7 +7,7 @@
 #include <QScopeGuard>
 #include <stdexcept>
 
-#include "platform/capture/generic_filter.h"
+#include "platform/capture/camera/generic_filter.h"
 #include "platform/capture/video_frame.h"
 #include "platform/ui/timer.h"
 #include "station/UMainCorvessa.h"

@@ -12,7 +12,7 @@
 #include <QRadioButton>
 #include <QScopeGuard>
 
-#include "platform/capture/capture.h"
+#include "platform/capture/camera/capture.h"
 #include "platform/ui/check_list_box.h"
 #include "platform/ui/radio_group.h"
 #include "station/UMainCorvessa.h"

@@ -1,8 +1,8 @@
 // Video recording into the two fixed files, and the live picture's options.
 #include <QCheckBox>
 
-#include "platform/capture/image_display.h"
-#include "platform/capture/video_logger.h"
+#include "platform/capture/camera/image_display.h"
+#include "platform/capture/recorder/video_logger.h"
 #include "platform/ui/led.h"
 #include "platform/ui/panel.h"
 #include "station/UMainCorvessa.h"

@@ -7,7 +7,7 @@
 namespace capture {
 
 BusWatch::BusWatch(GstBus* bus, Handler handler, QObject* parent)
-    : QObject(parent), bus_(BusHandle::addRef(bus)), handler_(std::move(handler)) {
+    : QObject(parent), bus_(gst::BusHandle::addRef(bus)), handler_(std::move(handler)) {
     GPollFD pollFd{};
     gst_bus_get_pollfd(bus_.get(), &pollFd);
     // The descriptor stays readable while messages wait, so those posted before
@@ -20,7 +20,7 @@ BusWatch::~BusWatch() = default;
 
 void BusWatch::drain() {
     // Popping a message also clears the descriptor's readiness for it.
-    while (auto message = MessageHandle::adopt(gst_bus_pop(bus_.get()))) handler_(message.get());
+    while (auto message = gst::MessageHandle::adopt(gst_bus_pop(bus_.get()))) handler_(message.get());
 }
 
 QString describeProblem(GstMessage* message) {
@@ -32,9 +32,9 @@ QString describeProblem(GstMessage* message) {
         gst_message_parse_warning(message, &rawError, &rawDebug);
     else
         return {};
-    const auto error = ErrorHandle::adopt(rawError);
-    const auto debug = GStringHandle::adopt(rawDebug);
-    const auto source = GStringHandle::adopt(GST_MESSAGE_SRC(message) ? gst_object_get_path_string(GST_MESSAGE_SRC(message))
+    const auto error = gst::ErrorHandle::adopt(rawError);
+    const auto debug = gst::GStringHandle::adopt(rawDebug);
+    const auto source = gst::GStringHandle::adopt(GST_MESSAGE_SRC(message) ? gst_object_get_path_string(GST_MESSAGE_SRC(message))
                                                                       : nullptr);
     QString text = QStringLiteral("%1: %2").arg(QString::fromUtf8(source ? source.get() : "pipeline"),
                                                 QString::fromUtf8(error ? error.get()->message : "unknown failure"));

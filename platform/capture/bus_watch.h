@@ -8,7 +8,7 @@
 #include <QString>
 #include <functional>
 
-#include "platform/capture/gst_handles.h"
+#include "platform/gst/handles.h"
 
 class QSocketNotifier;
 
@@ -26,7 +26,7 @@ public:
 private:
     void drain();
 
-    BusHandle bus_;
+    gst::BusHandle bus_;
     QSocketNotifier* notifier_;  // child of this
     Handler handler_;
 };

@@ -48,7 +48,7 @@ static void lumbrano_vcam_device_init(LumbranoVcamDevice* self) {
 
 GstDevice* lumbrano_vcam_device_new(int index, GstCaps* caps) {
     const std::string path = vcam::devicePath(index);
-    vcam::StructureHandle properties(gst_structure_new(
+    const auto properties = gst::StructureHandle::adopt(gst_structure_new(
         "lumbrano-vcam-properties", "device.api", G_TYPE_STRING, vcam::kDeviceApi, "device.path",
         G_TYPE_STRING, path.c_str(), "device.index", G_TYPE_INT, index, "device.product.name",
         G_TYPE_STRING, vcam::kDisplayName, "device.capabilities", G_TYPE_STRING, ":capture:",

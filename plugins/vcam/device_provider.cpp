@@ -16,7 +16,7 @@ namespace {
 
 GList* probe(GstDeviceProvider* provider) {
     const int count = vcam::cameraCount();
-    vcam::CapsHandle caps = vcam::deviceCaps();
+    gst::CapsHandle caps = vcam::deviceCaps();
     if (!caps)
         return nullptr;
     GList* devices = nullptr;

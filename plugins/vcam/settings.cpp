@@ -38,15 +38,15 @@ void appendString(GValue* list, const char* text) {
 constexpr const char* kCameraFormats[] = {"YUY2", "I420", "NV12", "BGRx", "RGB"};
 
 // The camera formats come first, so that a peer that takes anything sees one of
-// them before the first of videotestsrc's long list.
-ValueHandle cameraOrder(const GValue* formats) {
-    ValueHandle ordered(g_new0(GValue, 1));
+// them before the first of videotestsrc's long list. Initialises `ordered`, which the
+// caller then owns (gst_structure_take_value takes it over).
+void cameraOrder(const GValue* formats, GValue* ordered) {
     if (!GST_VALUE_HOLDS_LIST(formats)) {
-        g_value_init(ordered.get(), G_VALUE_TYPE(formats));
-        g_value_copy(formats, ordered.get());
-        return ordered;
+        g_value_init(ordered, G_VALUE_TYPE(formats));
+        g_value_copy(formats, ordered);
+        return;
     }
-    g_value_init(ordered.get(), GST_TYPE_LIST);
+    g_value_init(ordered, GST_TYPE_LIST);
     const auto offered = [formats](const char* name) {
         for (guint i = 0; i < gst_value_list_get_size(formats); ++i)
             if (g_strcmp0(g_value_get_string(gst_value_list_get_value(formats, i)), name) == 0)
@@ -55,15 +55,14 @@ ValueHandle cameraOrder(const GValue* formats) {
     };
     for (const char* name : kCameraFormats)
         if (offered(name))
-            appendString(ordered.get(), name);
+            appendString(ordered, name);
     for (guint i = 0; i < gst_value_list_get_size(formats); ++i) {
         const char* name = g_value_get_string(gst_value_list_get_value(formats, i));
         if (std::find_if(std::begin(kCameraFormats), std::end(kCameraFormats), [name](const char* c) {
                 return g_strcmp0(c, name) == 0;
             }) == std::end(kCameraFormats))
-            appendString(ordered.get(), name);
+            appendString(ordered, name);
     }
-    return ordered;
 }
 
 }  // namespace
@@ -94,24 +93,24 @@ int stallMilliseconds() {
     return readBoundedInt("LUMBRANO_VCAM_STALL_MS", 0, 60000, 0);
 }
 
-CapsHandle sizeLimits(const char* mediaType) {
-    CapsHandle caps(gst_caps_new_empty_simple(mediaType));
+gst::CapsHandle sizeLimits(const char* mediaType) {
+    auto caps = gst::CapsHandle::adopt(gst_caps_new_empty_simple(mediaType));
     gst_caps_set_simple(caps.get(), "width", GST_TYPE_INT_RANGE, kMinSize, kMaxSize, "height",
                         GST_TYPE_INT_RANGE, kMinSize, kMaxSize, "framerate", GST_TYPE_FRACTION_RANGE,
                         kMinFramerate, 1, kMaxFramerate, 1, nullptr);
     return caps;
 }
 
-CapsHandle rawDeviceCaps() {
-    FactoryHandle factory(gst_element_factory_find("videotestsrc"));
+gst::CapsHandle rawDeviceCaps() {
+    const auto factory = gst::ElementFactoryHandle::adopt(gst_element_factory_find("videotestsrc"));
     if (!factory) {
         GST_WARNING("videotestsrc is not available: the virtual camera has nothing to show");
-        return nullptr;
+        return {};
     }
     // The formats come from videotestsrc's own template, so the device never offers
     // a format its source could not produce.
     const GValue* formats = nullptr;
-    CapsHandle templateCaps;
+    gst::CapsHandle templateCaps;
     for (const GList* item = gst_element_factory_get_static_pad_templates(factory.get()); item;
          item = item->next) {
         auto* tmpl = static_cast<GstStaticPadTemplate*>(item->data);
@@ -129,26 +128,28 @@ CapsHandle rawDeviceCaps() {
     }
     if (formats == nullptr) {
         GST_WARNING("videotestsrc offers no video/x-raw formats");
-        return nullptr;
+        return {};
     }
-    CapsHandle caps = sizeLimits("video/x-raw");
-    gst_structure_set_value(gst_caps_get_structure(caps.get(), 0), "format", cameraOrder(formats).get());
+    gst::CapsHandle caps = sizeLimits("video/x-raw");
+    GValue ordered = G_VALUE_INIT;
+    cameraOrder(formats, &ordered);
+    gst_structure_take_value(gst_caps_get_structure(caps.get(), 0), "format", &ordered);
     return caps;
 }
 
-CapsHandle deviceCaps() {
-    CapsHandle raw = rawDeviceCaps();
+gst::CapsHandle deviceCaps() {
+    gst::CapsHandle raw = rawDeviceCaps();
     if (raw && jpegOnly())
         return sizeLimits("image/jpeg");
     return raw;
 }
 
-CapsHandle cameraFormatCaps() {
+gst::CapsHandle cameraFormatCaps() {
     GValue list = G_VALUE_INIT;
     g_value_init(&list, GST_TYPE_LIST);
     for (const char* name : kCameraFormats)
         appendString(&list, name);
-    CapsHandle caps(gst_caps_new_empty_simple("video/x-raw"));
+    auto caps = gst::CapsHandle::adopt(gst_caps_new_empty_simple("video/x-raw"));
     GstStructure* s = gst_caps_get_structure(caps.get(), 0);
     gst_structure_take_value(s, "format", &list);
     return caps;

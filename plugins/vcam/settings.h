@@ -2,7 +2,7 @@
 // What the virtual camera offers and the environment variables that tune it.
 // Every function may be called on any thread; each reads the environment afresh.
 
-#include "plugins/vcam/handles.h"
+#include "platform/gst/handles.h"
 
 #include <string>
 
@@ -44,18 +44,18 @@ int stallMilliseconds();
 // The caps a device advertises: video/x-raw in every format videotestsrc can draw
 // (or image/jpeg when jpegOnly()), sizes and frame rates within the limits above.
 // Null when videotestsrc is missing.
-CapsHandle deviceCaps();
+gst::CapsHandle deviceCaps();
 
 // The raw video the test pattern is drawn in, whatever the device lists.
-CapsHandle rawDeviceCaps();
+gst::CapsHandle rawDeviceCaps();
 
 // The sizes and rates the device takes, as caps of the given media type.
-CapsHandle sizeLimits(const char* mediaType);
+gst::CapsHandle sizeLimits(const char* mediaType);
 
 // The formats a camera usually delivers, as video/x-raw caps with a list of
 // them (YUY2, I420, NV12, BGRx, RGB: the first is the one a source picks when
 // downstream leaves the format open).
-CapsHandle cameraFormatCaps();
+gst::CapsHandle cameraFormatCaps();
 
 // The device path of camera `index`, e.g. "lumbrano-vcam:0" (kept in the device's
 // properties and in the source element's "device" property).

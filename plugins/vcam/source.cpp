@@ -52,18 +52,18 @@ GstPadProbeReturn preferCameraDefaults(GstPad*, GstPadProbeInfo* info, gpointer 
     if (answer == nullptr || gst_caps_is_any(answer) || gst_caps_is_empty(answer))
         return GST_PAD_PROBE_OK;
     const int framerate = LUMBRANO_VCAM_SOURCE(data)->framerate;
-    const vcam::CapsHandle usual = vcam::cameraFormatCaps();
-    const vcam::CapsHandle atRate(
+    const gst::CapsHandle usual = vcam::cameraFormatCaps();
+    const auto atRate = gst::CapsHandle::adopt(
         gst_caps_new_simple("video/x-raw", "framerate", GST_TYPE_FRACTION, framerate, 1, nullptr));
     // In order of preference: a usual format at the default rate, a usual format,
     // the default rate, anything downstream takes. The camera formats are the
     // first operand so that their order wins within each structure.
-    const vcam::CapsHandle usualAnswer(gst_caps_intersect_full(usual.get(), answer, GST_CAPS_INTERSECT_FIRST));
+    const auto usualAnswer = gst::CapsHandle::adopt(gst_caps_intersect_full(usual.get(), answer, GST_CAPS_INTERSECT_FIRST));
     GstCaps* ordered = gst_caps_intersect_full(usualAnswer.get(), atRate.get(), GST_CAPS_INTERSECT_FIRST);
     ordered = gst_caps_merge(ordered, gst_caps_ref(usualAnswer.get()));
     ordered = gst_caps_merge(ordered, gst_caps_intersect_full(answer, atRate.get(), GST_CAPS_INTERSECT_FIRST));
     ordered = gst_caps_merge(ordered, gst_caps_ref(answer));
-    const vcam::CapsHandle result(ordered);
+    const auto result = gst::CapsHandle::adopt(ordered);
     gst_query_set_caps_result(query, result.get());
     return GST_PAD_PROBE_OK;
 }
@@ -174,7 +174,7 @@ static void lumbrano_vcam_source_class_init(LumbranoVcamSourceClass* klass) {
 // Unowned children are still floating: sinking them lets the handles drop them.
 static void dropUnowned(std::initializer_list<GstElement*> elements) {
     for (GstElement* element : elements)
-        vcam::ElementHandle drop(element ? GST_ELEMENT(gst_object_ref_sink(element)) : nullptr);
+        gst::ElementHandle::sinkFloating(element);
 }
 
 static void lumbrano_vcam_source_init(LumbranoVcamSource* self) {
@@ -192,7 +192,7 @@ static void lumbrano_vcam_source_init(LumbranoVcamSource* self) {
     GstElement* limits = makeChild(self, "capsfilter", "limits");
     GstElement* encoder = jpeg ? makeChild(self, "jpegenc", "compress") : nullptr;
     GstElement* jpegLimits = jpeg ? makeChild(self, "capsfilter", "jpeg-limits") : nullptr;
-    vcam::CapsHandle caps = vcam::rawDeviceCaps();
+    gst::CapsHandle caps = vcam::rawDeviceCaps();
     if (!self->complete || !caps) {
         self->complete = false;
         dropUnowned({pattern, limits, encoder, jpegLimits});
@@ -205,7 +205,7 @@ static void lumbrano_vcam_source_init(LumbranoVcamSource* self) {
     GstElement* last = limits;
     bool linked = gst_element_link(pattern, limits);
     if (jpeg) {
-        const vcam::CapsHandle jpegCaps = vcam::sizeLimits("image/jpeg");
+        const gst::CapsHandle jpegCaps = vcam::sizeLimits("image/jpeg");
         g_object_set(jpegLimits, "caps", jpegCaps.get(), nullptr);
         gst_bin_add_many(GST_BIN(self), encoder, jpegLimits, nullptr);
         linked = linked && gst_element_link_many(limits, encoder, jpegLimits, nullptr);
@@ -217,11 +217,11 @@ static void lumbrano_vcam_source_init(LumbranoVcamSource* self) {
         return;
     }
 
-    vcam::PadHandle patternPad(gst_element_get_static_pad(pattern, "src"));
+    const auto patternPad = gst::PadHandle::adopt(gst_element_get_static_pad(pattern, "src"));
     gst_pad_add_probe(patternPad.get(), GST_PAD_PROBE_TYPE_QUERY_DOWNSTREAM, preferCameraDefaults,
                       self, nullptr);
 
-    vcam::PadHandle lastPad(gst_element_get_static_pad(last, "src"));
+    const auto lastPad = gst::PadHandle::adopt(gst_element_get_static_pad(last, "src"));
     if (self->failAfter > 0 || self->stall > 0)
         gst_pad_add_probe(lastPad.get(), GST_PAD_PROBE_TYPE_BUFFER, shapeDelivery, self, nullptr);
     GstPad* ghost = gst_ghost_pad_new_from_template(

@@ -10,20 +10,19 @@
 
 namespace {
 
-using capture::BusHandle;
+using gst::BusHandle;
 using capture::BusWatch;
-using capture::ElementHandle;
+using gst::ElementHandle;
 
 GstMessage* errorFrom(GstElement* source, const char* text, const char* debug) {
-    GError* error = g_error_new_literal(GST_STREAM_ERROR, GST_STREAM_ERROR_FAILED, text);
-    GstMessage* message = gst_message_new_error(GST_OBJECT(source), error, debug);
-    g_error_free(error);
-    return message;
+    const auto error = gst::ErrorHandle::adopt(g_error_new_literal(GST_STREAM_ERROR, GST_STREAM_ERROR_FAILED, text));
+    return gst_message_new_error(GST_OBJECT(source), error.get(), debug);
 }
 
 TEST(BusWatch, MessagesPostedOnAnyThreadReachTheMainThreadInOrder) {
-    const auto bus = BusHandle::sinkFloating(gst_bus_new());
-    const auto source = ElementHandle::sinkFloating(gst_element_factory_make("fakesrc", "camera"));
+    // gst_bus_new gives a bus that is no longer floating.
+    const auto bus = gst::BusHandle::adopt(gst_bus_new());
+    const auto source = gst::ElementHandle::sinkFloating(gst_element_factory_make("fakesrc", "camera"));
     // Posted before the watch exists: still delivered.
     gst_bus_post(bus.get(), errorFrom(source.get(), "first", nullptr));
 

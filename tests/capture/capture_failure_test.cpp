@@ -5,8 +5,8 @@
 
 #include <QTemporaryDir>
 
-#include "platform/capture/capture.h"
-#include "platform/capture/video_logger.h"
+#include "platform/capture/camera/capture.h"
+#include "platform/capture/recorder/video_logger.h"
 #include "tests/capture/capture_test_support.h"
 #include "tests/support/avi_reader.h"
 #include "tests/support/failure_recorder.h"

@@ -1,11 +1,11 @@
 // Which format the capture asks of a device, from what the device lists.
 #include <gtest/gtest.h>
 
-#include "platform/capture/capture_format.h"
+#include "platform/capture/camera/capture_format.h"
 
 namespace {
 
-using capture::CapsHandle;
+using gst::CapsHandle;
 
 TEST(ChooseFormat, TheSizeWhenListedRawFirstThenTheDevicesOwnSizeRawFirst) {
     struct Case {
@@ -40,9 +40,9 @@ TEST(ChooseFormat, TheSizeWhenListedRawFirstThenTheDevicesOwnSizeRawFirst) {
         {"not said, own size", "ANY", true, "video/x-raw", false},
     };
     for (const Case& c : cases) {
-        const CapsHandle offered = CapsHandle::adopt(c.offered ? gst_caps_from_string(c.offered) : nullptr);
+        const gst::CapsHandle offered = gst::CapsHandle::adopt(c.offered ? gst_caps_from_string(c.offered) : nullptr);
         const capture::FormatChoice choice = capture::chooseFormat(offered.get(), 768, 1024, c.current);
-        const CapsHandle expected = CapsHandle::adopt(gst_caps_from_string(c.asked));
+        const gst::CapsHandle expected = gst::CapsHandle::adopt(gst_caps_from_string(c.asked));
         gchar* asked = gst_caps_to_string(choice.caps.get());
         EXPECT_TRUE(gst_caps_is_strictly_equal(choice.caps.get(), expected.get())) << c.name << ": " << asked;
         g_free(asked);

@@ -2,8 +2,8 @@
 #include <gtest/gtest.h>
 #include <gst/video/video.h>
 
-#include "platform/capture/capture.h"
-#include "platform/capture/image_display.h"
+#include "platform/capture/camera/capture.h"
+#include "platform/capture/camera/image_display.h"
 #include "tests/capture/capture_test_support.h"
 #include "tests/support/pump.h"
 

@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "platform/capture/capture.h"
+#include "platform/capture/camera/capture.h"
 #include "tests/capture/capture_test_support.h"
 #include "tests/support/pump.h"
 

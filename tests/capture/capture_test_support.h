@@ -1,11 +1,9 @@
 #pragma once
-// Test sinks, a pipeline-control fake and frame makers for the capture tests.
+// Test sinks and a pipeline-control fake for the capture tests.
 
 #include <gst/gst.h>
-#include <gst/video/video.h>
 
 #include <QByteArray>
-#include <QRgb>
 #include <QString>
 #include <QStringList>
 #include <atomic>
@@ -16,8 +14,7 @@
 #include <mutex>
 #include <optional>
 
-#include "platform/capture/gst_handles.h"
-#include "platform/capture/pipeline_control.h"
+#include "platform/capture/camera/pipeline_control.h"
 #include "platform/capture/video_frame.h"
 
 namespace capturetest {
@@ -146,27 +143,5 @@ public:
     }
     std::atomic<GstState> refused{GST_STATE_VOID_PENDING};  // VOID_PENDING: refuse nothing
 };
-
-// A frame of one colour, made the way the capture makes its frames.
-inline capture::VideoFrame solidFrame(int width, int height, QRgb colour) {
-    GstVideoInfo info;
-    gst_video_info_set_format(&info, GST_VIDEO_FORMAT_RGB, width, height);
-    GstBuffer* buffer = gst_buffer_new_allocate(nullptr, GST_VIDEO_INFO_SIZE(&info), nullptr);
-    GstMapInfo map;
-    gst_buffer_map(buffer, &map, GST_MAP_WRITE);
-    for (int y = 0; y < height; ++y) {
-        guint8* row = map.data + y * GST_VIDEO_INFO_PLANE_STRIDE(&info, 0);
-        for (int x = 0; x < width; ++x) {
-            row[3 * x] = qRed(colour);
-            row[3 * x + 1] = qGreen(colour);
-            row[3 * x + 2] = qBlue(colour);
-        }
-    }
-    gst_buffer_unmap(buffer, &map);
-    const auto caps = capture::CapsHandle::adopt(gst_video_info_to_caps(&info));
-    const auto ownBuffer = capture::BufferHandle::adopt(buffer);
-    const auto sample = capture::SampleHandle::adopt(gst_sample_new(buffer, caps.get(), nullptr, nullptr));
-    return capture::VideoFrame::fromSample(sample.get());
-}
 
 }  // namespace capturetest

@@ -1,8 +1,8 @@
 // Device names as the station lists them, and the lists the system gives.
 #include <gtest/gtest.h>
 
-#include "platform/capture/capture.h"
-#include "platform/capture/device_list.h"
+#include "platform/capture/camera/capture.h"
+#include "platform/capture/camera/device_list.h"
 #include "tests/capture/capture_test_support.h"
 
 namespace {
@@ -68,13 +68,13 @@ TEST(DeviceLists, ListedNameFindsItsOwnDevice) {
         {name.toLower(), nullptr},
     };
     for (const Row& row : rows) {
-        const capture::DeviceHandle device = capture::findDevice(capture::kVideoSourceClass, row.listed);
+        const gst::DeviceHandle device = capture::findDevice(capture::kVideoSourceClass, row.listed);
         if (row.path == nullptr) {
             EXPECT_FALSE(device) << row.listed.toStdString();
             continue;
         }
         ASSERT_TRUE(device) << row.listed.toStdString();
-        const auto properties = capture::StructureHandle::adopt(gst_device_get_properties(device.get()));
+        const auto properties = gst::StructureHandle::adopt(gst_device_get_properties(device.get()));
         ASSERT_TRUE(properties);
         EXPECT_STREQ(gst_structure_get_string(properties.get(), "device.path"), row.path) << row.listed.toStdString();
     }

@@ -1,8 +1,5 @@
-#include "platform/capture/generic_filter.h"
-#include "platform/capture/gst_handles.h"
+#include "platform/capture/camera/generic_filter.h"
 
-#include <gst/gst.h>
-#include <gst/video/video.h>
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
@@ -17,6 +14,7 @@
 #include "platform/ui/application.h"
 #include "tests/support/failure_recorder.h"
 #include "tests/support/pump.h"
+#include "tests/support/test_frames.h"
 
 namespace {
 
@@ -26,14 +24,7 @@ using namespace std::chrono_literals;
 
 // A tiny RGB frame whose presentation time carries its sequence number.
 VideoFrame makeFrame(std::uint64_t sequence) {
-    GstVideoInfo info;
-    gst_video_info_set_format(&info, GST_VIDEO_FORMAT_RGB, 4, 2);
-    const auto caps = capture::CapsHandle::adopt(gst_video_info_to_caps(&info));
-    const auto buffer = capture::BufferHandle::adopt(gst_buffer_new_allocate(nullptr, GST_VIDEO_INFO_SIZE(&info), nullptr));
-    gst_buffer_memset(buffer.get(), 0, 0x40, GST_VIDEO_INFO_SIZE(&info));
-    GST_BUFFER_PTS(buffer.get()) = sequence;
-    const auto sample = capture::SampleHandle::adopt(gst_sample_new(buffer.get(), caps.get(), nullptr, nullptr));
-    return VideoFrame::fromSample(sample.get());
+    return testsupport::greyFrame(4, 2, 0x40, sequence);
 }
 
 std::vector<std::uint64_t> sequence(std::uint64_t count) {

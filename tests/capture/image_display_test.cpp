@@ -3,15 +3,16 @@
 
 #include <thread>
 
-#include "platform/capture/image_display.h"
+#include "platform/capture/camera/image_display.h"
 #include "tests/capture/capture_test_support.h"
 #include "tests/support/pump.h"
+#include "tests/support/test_frames.h"
 
 namespace {
 
 using capture::livePicturePlacement;
 using capture::TVLDSImageDisplay;
-using capturetest::solidFrame;
+using testsupport::makeFrame;
 using testsupport::pumpUntil;
 
 TEST(LivePicturePlacement, Table) {
@@ -52,7 +53,7 @@ TEST(LiveDisplay, StartsStretchedNotProportionalAndPaintsBlackWithoutAPicture) {
 TEST(LiveDisplay, PaintsThePictureWhereThePlacementSays) {
     TVLDSImageDisplay display;
     display.resize(400, 400);
-    display.frameArrived(solidFrame(100, 50, qRgb(255, 0, 0)));
+    display.frameArrived(makeFrame(100, 50, qRgb(255, 0, 0)));
     const QRgb red = qRgb(255, 0, 0);
     const QRgb black = qRgb(0, 0, 0);
 
@@ -71,7 +72,7 @@ TEST(LiveDisplay, FramesFromAnotherThreadAreShownAndTheLastStaysAfterTheEnd) {
     display.show();
     const QRgb colours[] = {qRgb(255, 0, 0), qRgb(0, 255, 0), qRgb(0, 0, 255)};
     std::thread producer([&] {
-        for (QRgb colour : colours) display.frameArrived(solidFrame(32, 32, colour));
+        for (QRgb colour : colours) display.frameArrived(makeFrame(32, 32, colour));
     });
     producer.join();
     ASSERT_TRUE(pumpUntil([&] { return display.framesShown() >= 1; }));

@@ -4,9 +4,9 @@
 
 #include <memory>
 
-#include "platform/capture/capture.h"
-#include "platform/capture/v4l2_sources.h"
-#include "platform/capture/v4l2_tuner.h"
+#include "platform/capture/camera/capture.h"
+#include "platform/capture/controls/v4l2_sources.h"
+#include "platform/capture/controls/v4l2_tuner.h"
 #include "tests/capture/capture_test_support.h"
 #include "tests/capture/tuner_fake_v4l2.h"
 

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/capture/v4l2_device.h"
+#include "platform/capture/controls/v4l2_device.h"
 
 namespace capturetest {
 

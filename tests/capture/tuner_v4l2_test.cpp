@@ -7,11 +7,11 @@
 #include <memory>
 
 #include "platform/capture/capture_error.h"
-#include "platform/capture/capture_sources.h"
-#include "platform/capture/tv_tuner.h"
-#include "platform/capture/v4l2_controls.h"
-#include "platform/capture/v4l2_sources.h"
-#include "platform/capture/v4l2_tuner.h"
+#include "platform/capture/controls/capture_sources.h"
+#include "platform/capture/controls/tv_tuner.h"
+#include "platform/capture/controls/v4l2_controls.h"
+#include "platform/capture/controls/v4l2_sources.h"
+#include "platform/capture/controls/v4l2_tuner.h"
 #include "tests/capture/tuner_fake_v4l2.h"
 
 namespace {

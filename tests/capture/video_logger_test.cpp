@@ -1,13 +1,14 @@
 // The video recorder: files are read back as RIFF/AVI and decoded with GStreamer.
-#include "platform/capture/video_logger.h"
+#include "platform/capture/recorder/video_logger.h"
 
-#include "platform/capture/gst_handles.h"
-#include "platform/capture/video_logger_clock.h"
-#include "platform/capture/video_logger_worker.h"
+#include "platform/capture/recorder/clock.h"
+#include "platform/capture/recorder/worker.h"
+#include "platform/gst/handles.h"
 #include "tests/support/avi_reader.h"
 #include "tests/support/failure_recorder.h"
 #include "tests/support/pump.h"
 #include "tests/support/private_mounts.h"
+#include "tests/support/test_frames.h"
 
 #include <QDir>
 #include <QFile>
@@ -34,46 +35,18 @@ using capture::recorder::kNoTime;
 using capture::recorder::RecordingClock;
 using namespace std::chrono_literals;
 using testsupport::AviInfo;
+using testsupport::CameraFrames;
 using testsupport::DecodedVideo;
 using testsupport::decodeAvi;
 using testsupport::expectFinishedAvi;
 using testsupport::readAvi;
 
-// One frame period at 30 frames per second, as a camera stamps them.
-constexpr std::uint64_t kFrameStep = GST_SECOND / 30;
 constexpr auto kDeadline = 30s;
 
-// Makes grey RGB frames of one size at 30 frames per second; the frames share one block
-// of pixels.
-class FrameMaker {
-public:
-    FrameMaker(int width, int height) {
-        caps_ = capture::CapsHandle::adopt(gst_caps_new_simple("video/x-raw", "format", G_TYPE_STRING, "RGB", "width",
-                                                               G_TYPE_INT, width, "height", G_TYPE_INT, height,
-                                                               "framerate", GST_TYPE_FRACTION, 30, 1, nullptr));
-        GstVideoInfo info;
-        gst_video_info_from_caps(&info, caps_.get());
-        pixels_ = capture::BufferHandle::adopt(gst_buffer_new_allocate(nullptr, GST_VIDEO_INFO_SIZE(&info), nullptr));
-        gst_buffer_memset(pixels_.get(), 0, 120, GST_VIDEO_INFO_SIZE(&info));
-    }
-
-    VideoFrame frame(std::uint64_t pts, std::uint64_t duration = kFrameStep) const {
-        const auto buffer = capture::BufferHandle::adopt(gst_buffer_copy(pixels_.get()));
-        GST_BUFFER_PTS(buffer.get()) = pts;
-        GST_BUFFER_DURATION(buffer.get()) = duration;
-        const auto sample = capture::SampleHandle::adopt(gst_sample_new(buffer.get(), caps_.get(), nullptr, nullptr));
-        return VideoFrame::fromSample(sample.get());
-    }
-
-private:
-    capture::CapsHandle caps_;
-    capture::BufferHandle pixels_;
-};
-
 // Feeds `count` frames one period apart from `firstIndex` on, as a camera would.
-void feed(TVLDSVideoLogger& logger, const FrameMaker& maker, int firstIndex, int count) {
+void feed(TVLDSVideoLogger& logger, const CameraFrames& maker, int firstIndex, int count) {
     for (int i = firstIndex; i < firstIndex + count; ++i)
-        logger.frameArrived(maker.frame(std::uint64_t(i) * kFrameStep));
+        logger.frameArrived(maker.frame(std::uint64_t(i)));
 }
 
 class VideoLoggerTest : public ::testing::Test {
@@ -92,7 +65,7 @@ protected:
     }
 
     QTemporaryDir dir_;
-    FrameMaker maker_{64, 48};
+    CameraFrames maker_{64, 48};
     TVLDSVideoLogger logger_{nullptr};  // destroyed first: a file it still has open is finished
 };
 
@@ -152,7 +125,7 @@ TEST(RecordingClockTest, FileFrameRateComesFromTheCapsThenTheFrameDurationThenTh
         {"nothing known", "video/x-raw", kNoTime, {30, 1}},
     };
     for (const Case& c : cases) {
-        auto caps = capture::CapsHandle::adopt(gst_caps_from_string(c.caps));
+        auto caps = gst::CapsHandle::adopt(gst_caps_from_string(c.caps));
         EXPECT_EQ(capture::recorder::fileFrameRate(caps.get(), c.duration), c.expected) << c.name;
     }
 }
@@ -168,7 +141,7 @@ TEST_F(VideoLoggerTest, RecordsMotionJpegAviAtTheCapturedSize) {
         const QString file = path("sized.mpeg");
         TVLDSVideoLogger logger(nullptr);
         logger.setFileName(file);
-        ::feed(logger, FrameMaker(c.width, c.height), 0, 12);
+        ::feed(logger, CameraFrames(c.width, c.height), 0, 12);
         endStream(logger);
 
         const AviInfo avi = readAvi(file);
@@ -357,7 +330,7 @@ TEST_F(VideoLoggerTest, FramesOfAnotherFormatAreLeftOutOfTheOpenFile) {
     const QString file = path("one-format.mpeg");
     logger_.setFileName(file);
     feed(0, 3);
-    ::feed(logger_, FrameMaker(32, 24), 3, 2);
+    ::feed(logger_, CameraFrames(32, 24), 3, 2);
     endStream();
     expectFile(file, 3);
 }
@@ -389,7 +362,7 @@ TEST(VideoLoggerFullDisk, TheFailureIsReportedOnceAndTheFileStaysPlayableAsFarAs
 
     testsupport::FailureRecorder::clear();
     const QString file = disk + "/video-ultima-captura.mpeg";
-    FrameMaker maker(768, 1024);
+    CameraFrames maker(768, 1024);
     TVLDSVideoLogger logger(nullptr);
     int reports = 0;
     QObject::connect(&logger, &TVLDSVideoLogger::writeFailed, [&] { ++reports; });
@@ -443,7 +416,7 @@ TEST_F(VideoLoggerTest, WrittenFramesMakeRoomForMore) {
 TEST_F(VideoLoggerTest, AtMostAHundredFramesWaitAndTheCaptureNeverWaits) {
     const QByteArray fifo = QFile::encodeName(path("stuck.mpeg"));
     ASSERT_EQ(mkfifo(fifo.constData(), 0600), 0);
-    FrameMaker maker(320, 240);
+    CameraFrames maker(320, 240);
     TVLDSVideoLogger logger(nullptr);
     logger.setFileName(QString::fromLocal8Bit(fifo));
 

@@ -11,8 +11,8 @@
 #include <array>
 #include <unistd.h>
 
-#include "platform/capture/generic_filter.h"
-#include "platform/capture/video_logger.h"
+#include "platform/capture/camera/generic_filter.h"
+#include "platform/capture/recorder/video_logger.h"
 #include "platform/ui/image_control.h"
 #include "platform/ui/led.h"
 #include "platform/ui/timer.h"

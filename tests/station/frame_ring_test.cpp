@@ -9,7 +9,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-#include "platform/capture/generic_filter.h"
+#include "platform/capture/camera/generic_filter.h"
 #include "platform/ui/timer.h"
 #include "station/frame_stamp.h"
 #include "station/running_mean.h"

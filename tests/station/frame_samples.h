@@ -3,9 +3,6 @@
 // frames whose colour encodes a sequence number (readable back from a stored picture or
 // a decoded JPEG below the banner), and a feeder thread that offers numbered frames to
 // a frame sink the way the capture's streaming thread does.
-#include <gst/gst.h>
-#include <gst/video/video.h>
-
 #include <QImage>
 #include <atomic>
 #include <cstdlib>
@@ -16,30 +13,10 @@
 #include <thread>
 #include <vector>
 
-#include "platform/capture/gst_handles.h"
 #include "platform/capture/video_frame.h"
+#include "tests/support/test_frames.h"
 
 namespace testsupport {
-
-inline capture::VideoFrame makeFrame(int width, int height, QRgb colour) {
-    GstVideoInfo info;
-    gst_video_info_set_format(&info, GST_VIDEO_FORMAT_RGB, static_cast<guint>(width), static_cast<guint>(height));
-    const auto caps = capture::CapsHandle::adopt(gst_video_info_to_caps(&info));
-    const auto buffer = capture::BufferHandle::adopt(gst_buffer_new_allocate(nullptr, GST_VIDEO_INFO_SIZE(&info), nullptr));
-    GstMapInfo map;
-    gst_buffer_map(buffer.get(), &map, GST_MAP_WRITE);
-    for (int y = 0; y < height; ++y) {
-        guint8* row = map.data + static_cast<std::size_t>(y) * GST_VIDEO_INFO_PLANE_STRIDE(&info, 0);
-        for (int x = 0; x < width; ++x) {
-            row[3 * x] = static_cast<guint8>(qRed(colour));
-            row[3 * x + 1] = static_cast<guint8>(qGreen(colour));
-            row[3 * x + 2] = static_cast<guint8>(qBlue(colour));
-        }
-    }
-    gst_buffer_unmap(buffer.get(), &map);
-    const auto sample = capture::SampleHandle::adopt(gst_sample_new(buffer.get(), caps.get(), nullptr, nullptr));
-    return capture::VideoFrame::fromSample(sample.get());
-}
 
 // Frame n (0 to 255) is coloured in steps of 16, so JPEG's small errors do not blur two numbers.
 inline QRgb colourOf(int n) { return qRgb((n % 16) * 16 + 8, (n / 16 % 16) * 16 + 8, 128); }

@@ -10,8 +10,8 @@
 #include <optional>
 #include <vector>
 
-#include "platform/capture/capture.h"
-#include "platform/capture/image_display.h"
+#include "platform/capture/camera/capture.h"
+#include "platform/capture/camera/image_display.h"
 #include "platform/ui/check_list_box.h"
 #include "platform/ui/image_control.h"
 #include "platform/ui/led.h"

@@ -8,7 +8,7 @@
 #include <QRadioButton>
 #include <memory>
 
-#include "platform/capture/capture.h"
+#include "platform/capture/camera/capture.h"
 #include "platform/ui/check_list_box.h"
 #include "platform/ui/radio_group.h"
 #include "tests/station/station_fixture.h"

@@ -8,9 +8,9 @@
 #include <utility>
 #include <vector>
 
-#include "platform/capture/capture_sources.h"
-#include "platform/capture/digital_video.h"
-#include "platform/capture/tv_tuner.h"
+#include "platform/capture/controls/capture_sources.h"
+#include "platform/capture/controls/digital_video.h"
+#include "platform/capture/controls/tv_tuner.h"
 
 namespace stationtest {
 

@@ -7,7 +7,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 
-#include "platform/capture/capture.h"
+#include "platform/capture/camera/capture.h"
 #include "platform/ui/check_list_box.h"
 #include "platform/ui/panel.h"
 #include "tests/station/station_fixture.h"

@@ -7,7 +7,7 @@
 #include <QPushButton>
 #include <memory>
 
-#include "platform/capture/capture.h"
+#include "platform/capture/camera/capture.h"
 #include "platform/ui/timer.h"
 #include "tests/station/station_fixture.h"
 #include "tests/station/tuner_fakes.h"

@@ -5,7 +5,7 @@
 #include <array>
 #include <functional>
 
-#include "platform/capture/image_display.h"
+#include "platform/capture/camera/image_display.h"
 #include "platform/ui/image_control.h"
 #include "platform/ui/panel.h"
 #include "platform/ui/timer.h"

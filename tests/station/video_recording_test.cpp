@@ -12,9 +12,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "platform/capture/capture.h"
-#include "platform/capture/image_display.h"
-#include "platform/capture/video_logger.h"
+#include "platform/capture/camera/capture.h"
+#include "platform/capture/camera/image_display.h"
+#include "platform/capture/recorder/video_logger.h"
 #include "platform/ui/led.h"
 #include "platform/ui/timer.h"
 #include "tests/station/event_input.h"

@@ -8,7 +8,7 @@
 #include <gst/video/video.h>
 #include <gtest/gtest.h>
 
-#include "platform/capture/gst_handles.h"
+#include "platform/gst/handles.h"
 
 namespace testsupport {
 
@@ -109,14 +109,14 @@ DecodedVideo decodeAvi(const QString& path, bool mjpeg) {
     const QByteArray description = "filesrc location=\"" + QFile::encodeName(path) + "\" ! avidemux ! " +
                                    (mjpeg ? "jpegdec ! " : "") + "appsink name=out sync=false";
     GError* failure = nullptr;
-    auto pipeline = capture::ElementHandle::sinkFloating(gst_parse_launch(description.constData(), &failure));
-    const auto error = capture::ErrorHandle::adopt(failure);
+    auto pipeline = gst::ElementHandle::sinkFloating(gst_parse_launch(description.constData(), &failure));
+    const auto error = gst::ErrorHandle::adopt(failure);
     if (!pipeline) return result;
-    auto sink = capture::ElementHandle::adopt(gst_bin_get_by_name(GST_BIN(pipeline.get()), "out"));
+    auto sink = gst::ElementHandle::adopt(gst_bin_get_by_name(GST_BIN(pipeline.get()), "out"));
     gst_element_set_state(pipeline.get(), GST_STATE_PLAYING);
     for (;;) {
-        capture::SampleHandle sample =
-            capture::SampleHandle::adopt(gst_app_sink_try_pull_sample(GST_APP_SINK(sink.get()), 20 * GST_SECOND));
+        gst::SampleHandle sample =
+            gst::SampleHandle::adopt(gst_app_sink_try_pull_sample(GST_APP_SINK(sink.get()), 20 * GST_SECOND));
         if (!sample) break;
         result.pts.push_back(GST_BUFFER_PTS(gst_sample_get_buffer(sample.get())));
         GstVideoInfo info;

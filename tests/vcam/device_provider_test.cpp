@@ -14,14 +14,14 @@ namespace vcamtest {
 namespace {
 
 bool offers(GstDevice* device, const char* capsText) {
-    CapsHandle caps(gst_device_get_caps(device));
-    CapsHandle wanted(gst_caps_from_string(capsText));
+    const auto caps = gst::CapsHandle::adopt(gst_device_get_caps(device));
+    const auto wanted = gst::CapsHandle::adopt(gst_caps_from_string(capsText));
     return caps && wanted && gst_caps_can_intersect(caps.get(), wanted.get());
 }
 
 TEST(VcamDeviceProvider, ListsOneVideoSourceLikeARealCamera) {
     EnvOverride count("LUMBRANO_VCAM_COUNT", nullptr);
-    std::vector<DeviceHandle> cameras = listVirtualCameras();
+    std::vector<gst::DeviceHandle> cameras = listVirtualCameras();
     ASSERT_EQ(cameras.size(), 1u) << "is GST_PLUGIN_PATH set to <build>/plugins/vcam?";
     GstDevice* camera = cameras.front().get();
 
@@ -63,7 +63,7 @@ TEST(VcamDeviceProvider, FormatJpegListsMotionJpegOnly) {
     for (const FormatCase& c : cases) {
         SCOPED_TRACE(c.env ? c.env : "(unset)");
         EnvOverride format("LUMBRANO_VCAM_FORMAT", c.env);
-        std::vector<DeviceHandle> cameras = listVirtualCameras();
+        std::vector<gst::DeviceHandle> cameras = listVirtualCameras();
         ASSERT_EQ(cameras.size(), 1u);
         EXPECT_EQ(offers(cameras.front().get(), "video/x-raw,width=768,height=1024"), c.raw);
         EXPECT_EQ(offers(cameras.front().get(), "image/jpeg,width=768,height=1024,framerate=30/1"), c.jpeg);
@@ -84,10 +84,10 @@ TEST(VcamDeviceProvider, CountFromTheEnvironment) {
     for (const CountCase& c : cases) {
         SCOPED_TRACE(c.value ? c.value : "(unset)");
         EnvOverride count("LUMBRANO_VCAM_COUNT", c.value);
-        std::vector<DeviceHandle> cameras = listVirtualCameras();
+        std::vector<gst::DeviceHandle> cameras = listVirtualCameras();
         EXPECT_EQ(cameras.size(), c.listed);
         std::set<std::string> paths;
-        for (const DeviceHandle& camera : cameras)
+        for (const gst::DeviceHandle& camera : cameras)
             paths.insert(deviceProperty(camera.get(), "device.path"));
         EXPECT_EQ(paths.size(), cameras.size()) << "each camera needs its own device path";
     }
@@ -95,10 +95,10 @@ TEST(VcamDeviceProvider, CountFromTheEnvironment) {
 
 TEST(VcamDeviceProvider, EachDeviceMakesASourceNamingIt) {
     EnvOverride count("LUMBRANO_VCAM_COUNT", "2");
-    std::vector<DeviceHandle> cameras = listVirtualCameras();
+    std::vector<gst::DeviceHandle> cameras = listVirtualCameras();
     ASSERT_EQ(cameras.size(), 2u);
-    for (const DeviceHandle& camera : cameras) {
-        ElementHandle source(GST_ELEMENT(gst_object_ref_sink(gst_device_create_element(camera.get(), "cam"))));
+    for (const gst::DeviceHandle& camera : cameras) {
+        const auto source = gst::ElementHandle::sinkFloating(gst_device_create_element(camera.get(), "cam"));
         ASSERT_TRUE(source);
         EXPECT_STREQ(GST_OBJECT_NAME(source.get()), "cam");
         EXPECT_STREQ(gst_plugin_feature_get_name(gst_element_get_factory(source.get())), "lumbranovcamsrc");

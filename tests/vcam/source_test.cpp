@@ -61,7 +61,7 @@ TEST(VcamSource, DeliversMovingFramesOfTheAskedSizeAtThirtyPerSecond) {
                              "video/x-raw,format=RGB,width=768,height=1024", 10);
     ASSERT_EQ(run.samples.size(), 10u) << run.error;
     EXPECT_EQ(run.pausedReturn, GST_STATE_CHANGE_NO_PREROLL) << "a camera is a live source";
-    for (const SampleHandle& sample : run.samples) {
+    for (const gst::SampleHandle& sample : run.samples) {
         const GstVideoInfo info = videoInfo(sample.get());
         EXPECT_EQ(GST_VIDEO_INFO_FORMAT(&info), GST_VIDEO_FORMAT_RGB);
         EXPECT_EQ(GST_VIDEO_INFO_WIDTH(&info), 768);
@@ -142,7 +142,7 @@ TEST(VcamSource, FormatJpegDeliversMotionJpegOfTheAskedSize) {
     // Straight from the source, no converter: motion JPEG is all it offers.
     FrameRun run = runFrames(firstCameraSource(), "image/jpeg,width=768,height=1024", 3, /*convert=*/false);
     ASSERT_EQ(run.samples.size(), 3u) << run.error;
-    for (const SampleHandle& sample : run.samples) {
+    for (const gst::SampleHandle& sample : run.samples) {
         const GstStructure* s = gst_caps_get_structure(gst_sample_get_caps(sample.get()), 0);
         EXPECT_TRUE(gst_structure_has_name(s, "image/jpeg"));
         int width = 0, height = 0;

@@ -7,17 +7,17 @@
 
 namespace vcamtest {
 
-std::vector<DeviceHandle> listVirtualCameras() {
-    DeviceMonitorHandle monitor(gst_device_monitor_new());
+std::vector<gst::DeviceHandle> listVirtualCameras() {
+    const auto monitor = gst::DeviceMonitorHandle::adopt(gst_device_monitor_new());
     gst_device_monitor_add_filter(monitor.get(), "Video/Source", nullptr);
     if (!gst_device_monitor_start(monitor.get())) {
         ADD_FAILURE() << "the device monitor did not start";
         return {};
     }
-    std::vector<DeviceHandle> cameras;
+    std::vector<gst::DeviceHandle> cameras;
     GList* devices = gst_device_monitor_get_devices(monitor.get());
     for (GList* item = devices; item; item = item->next) {
-        DeviceHandle device(GST_DEVICE(item->data));
+        auto device = gst::DeviceHandle::adopt(GST_DEVICE(item->data));
         gchar* name = gst_device_get_display_name(device.get());
         if (g_strcmp0(name, kDisplayName) == 0)
             cameras.push_back(std::move(device));
@@ -29,20 +29,17 @@ std::vector<DeviceHandle> listVirtualCameras() {
 }
 
 std::string deviceProperty(GstDevice* device, const char* name) {
-    GstStructure* properties = gst_device_get_properties(device);
-    if (properties == nullptr)
+    const auto properties = gst::StructureHandle::adopt(gst_device_get_properties(device));
+    if (!properties)
         return {};
-    std::string value;
-    if (const gchar* text = gst_structure_get_string(properties, name))
-        value = text;
-    gst_structure_free(properties);
-    return value;
+    const gchar* text = gst_structure_get_string(properties.get(), name);
+    return text ? text : "";
 }
 
 namespace {
 
 std::string takeError(GstBus* bus) {
-    MessageHandle message(gst_bus_pop_filtered(bus, GST_MESSAGE_ERROR));
+    const auto message = gst::MessageHandle::adopt(gst_bus_pop_filtered(bus, GST_MESSAGE_ERROR));
     if (!message)
         return {};
     GError* error = nullptr;
@@ -58,7 +55,7 @@ std::string takeError(GstBus* bus) {
 
 FrameRun runFrames(GstElement* source, const std::string& caps, std::size_t count, bool convert) {
     FrameRun run;
-    ElementHandle pipeline(GST_ELEMENT(gst_object_ref_sink(gst_pipeline_new(nullptr))));
+    const auto pipeline = gst::ElementHandle::sinkFloating(gst_pipeline_new(nullptr));
     GstElement* converter = convert ? gst_element_factory_make("videoconvert", nullptr) : nullptr;
     GstElement* filter = gst_element_factory_make("capsfilter", nullptr);
     GstElement* sink = gst_element_factory_make("appsink", nullptr);
@@ -66,7 +63,7 @@ FrameRun runFrames(GstElement* source, const std::string& caps, std::size_t coun
     for (GstElement* element : {source, converter, filter, sink})
         if (element)
             gst_bin_add(GST_BIN(pipeline.get()), element);
-    CapsHandle filterCaps(gst_caps_from_string(caps.c_str()));
+    const auto filterCaps = gst::CapsHandle::adopt(gst_caps_from_string(caps.c_str()));
     if (!source || (convert && !converter) || !filter || !sink || !filterCaps) {
         ADD_FAILURE() << "cannot build the pipeline for " << caps;
         return run;
@@ -82,11 +79,11 @@ FrameRun runFrames(GstElement* source, const std::string& caps, std::size_t coun
 
     run.pausedReturn = gst_element_set_state(pipeline.get(), GST_STATE_PAUSED);
     gst_element_set_state(pipeline.get(), GST_STATE_PLAYING);
-    BusHandle bus(gst_element_get_bus(pipeline.get()));
+    const auto bus = gst::BusHandle::adopt(gst_element_get_bus(pipeline.get()));
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (run.samples.size() < count && std::chrono::steady_clock::now() < deadline) {
         if (GstSample* sample = gst_app_sink_try_pull_sample(GST_APP_SINK(sink), 100 * GST_MSECOND))
-            run.samples.emplace_back(sample);
+            run.samples.push_back(gst::SampleHandle::adopt(sample));
         run.error = takeError(bus.get());
         if (!run.error.empty())
             break;
@@ -96,7 +93,7 @@ FrameRun runFrames(GstElement* source, const std::string& caps, std::size_t coun
 }
 
 GstElement* firstCameraSource() {
-    std::vector<DeviceHandle> cameras = listVirtualCameras();
+    std::vector<gst::DeviceHandle> cameras = listVirtualCameras();
     if (cameras.empty()) {
         ADD_FAILURE() << "no virtual camera listed: is GST_PLUGIN_PATH set to <build>/plugins/vcam?";
         return nullptr;

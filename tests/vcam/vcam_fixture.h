@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/vcam/gst_handles.h"
+#include "platform/gst/handles.h"
 
 namespace vcamtest {
 
@@ -17,14 +17,14 @@ inline constexpr const char* kDisplayName = "Lumbrano Virtual Camera";
 
 // Starts a GstDeviceMonitor filtered on "Video/Source", as the station does, and
 // returns the devices named kDisplayName (a machine may also have real cameras).
-std::vector<DeviceHandle> listVirtualCameras();
+std::vector<gst::DeviceHandle> listVirtualCameras();
 
 // A string property of the device's properties structure ("" when absent).
 std::string deviceProperty(GstDevice* device, const char* name);
 
 struct FrameRun {
     GstStateChangeReturn pausedReturn = GST_STATE_CHANGE_FAILURE;
-    std::vector<SampleHandle> samples;
+    std::vector<gst::SampleHandle> samples;
     std::string error;  // the first error the pipeline posted, with its debug text
 };
 

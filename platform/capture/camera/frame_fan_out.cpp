@@ -1,0 +1,59 @@
+#include "platform/capture/camera/frame_fan_out.h"
+
+#include <glib.h>
+
+#include <algorithm>
+#include <exception>
+
+namespace capture {
+
+void FrameFanOut::link(FrameSink* sink) {
+    std::lock_guard lock(mutex_);
+    if (sink != nullptr && std::find(sinks_.begin(), sinks_.end(), sink) == sinks_.end()) sinks_.push_back(sink);
+}
+
+void FrameFanOut::unlink(FrameSink* sink) {
+    std::unique_lock lock(mutex_);
+    sinks_.erase(std::remove(sinks_.begin(), sinks_.end(), sink), sinks_.end());
+    idle_.wait(lock, [&] { return inFlight_ != sink; });
+}
+
+std::vector<FrameSink*> FrameFanOut::snapshot() const {
+    std::lock_guard lock(mutex_);
+    return sinks_;
+}
+
+void FrameFanOut::deliver(const VideoFrame& frame) {
+    // The lock is never held while a sink runs: a sink may wait (the filter's full
+    // queue) and the main thread must still be able to link, unlink and stop.
+    for (FrameSink* sink : snapshot()) {
+        {
+            std::lock_guard lock(mutex_);
+            if (std::find(sinks_.begin(), sinks_.end(), sink) == sinks_.end()) continue;  // unlinked meanwhile
+            inFlight_ = sink;
+        }
+        try {
+            sink->frameArrived(frame);
+        } catch (const std::exception& failure) {
+            // Nothing may unwind into GStreamer: this sink misses the frame, the others still get it.
+            g_warning("A frame sink failed: %s", failure.what());
+        } catch (...) {
+            g_warning("A frame sink failed");
+        }
+        {
+            std::lock_guard lock(mutex_);
+            inFlight_ = nullptr;
+        }
+        idle_.notify_all();
+    }
+}
+
+void FrameFanOut::stopWaiting() {
+    for (FrameSink* sink : snapshot()) sink->stopWaiting();
+}
+
+void FrameFanOut::streamEnded() {
+    for (FrameSink* sink : snapshot()) sink->streamEnded();
+}
+
+}  // namespace capture

@@ -1,0 +1,166 @@
+#include "platform/capture/recorder/avi_salvage.h"
+
+#include <QFile>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace capture::recorder {
+namespace {
+
+constexpr std::uint32_t kKeyFrame = 0x10;  // AVIIF_KEYFRAME: every JPEG or raw frame stands alone
+
+class Fd {
+public:
+    explicit Fd(int fd) : fd_(fd) {}
+    ~Fd() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+    int get() const { return fd_; }
+
+private:
+    int fd_;
+};
+
+bool readAt(int fd, std::uint64_t offset, void* data, std::size_t size) {
+    return ::pread(fd, data, size, off_t(offset)) == ssize_t(size);
+}
+
+bool writeAt(int fd, std::uint64_t offset, const void* data, std::size_t size) {
+    return ::pwrite(fd, data, size, off_t(offset)) == ssize_t(size);
+}
+
+std::uint32_t le32(const unsigned char* p) {
+    return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 | std::uint32_t(p[3]) << 24;
+}
+
+void putLe32(unsigned char* p, std::uint32_t value) {
+    for (int i = 0; i < 4; ++i) p[i] = static_cast<unsigned char>(value >> (8 * i));
+}
+
+bool writeLe32(int fd, std::uint64_t offset, std::uint32_t value) {
+    unsigned char bytes[4];
+    putLe32(bytes, value);
+    return writeAt(fd, offset, bytes, 4);
+}
+
+struct Chunk {
+    char id[4];
+    std::uint32_t size;
+    std::uint64_t offset;  // of its header
+};
+
+// The chunk header at `offset`, when one fits before `end`.
+bool chunkAt(int fd, std::uint64_t offset, std::uint64_t end, Chunk& chunk) {
+    unsigned char header[8];
+    if (offset + 8 > end || !readAt(fd, offset, header, 8)) return false;
+    std::memcpy(chunk.id, header, 4);
+    chunk.size = le32(header + 4);
+    chunk.offset = offset;
+    return true;
+}
+
+bool isId(const Chunk& chunk, const char* id) { return std::memcmp(chunk.id, id, 4) == 0; }
+
+bool listType(int fd, const Chunk& chunk, const char* type) {
+    char found[4];
+    return isId(chunk, "LIST") && readAt(fd, chunk.offset + 8, found, 4) && std::memcmp(found, type, 4) == 0;
+}
+
+std::uint64_t afterChunk(const Chunk& chunk) { return chunk.offset + 8 + chunk.size + (chunk.size & 1); }
+
+// Where the frame totals live inside the header list: avih's total frames, and the
+// video stream header's length.
+struct Totals {
+    std::uint64_t avihFrames = 0;
+    std::uint64_t strhLength = 0;
+};
+
+bool findTotals(int fd, const Chunk& hdrl, Totals& totals) {
+    const std::uint64_t end = hdrl.offset + 8 + hdrl.size;
+    Chunk chunk{};
+    for (std::uint64_t at = hdrl.offset + 12; chunkAt(fd, at, end, chunk); at = afterChunk(chunk)) {
+        if (isId(chunk, "avih") && chunk.size >= 20) totals.avihFrames = chunk.offset + 8 + 16;
+        if (listType(fd, chunk, "strl") && totals.strhLength == 0) {
+            Chunk inner{};
+            const std::uint64_t strlEnd = chunk.offset + 8 + chunk.size;
+            for (std::uint64_t in = chunk.offset + 12; chunkAt(fd, in, strlEnd, inner); in = afterChunk(inner))
+                if (isId(inner, "strh") && inner.size >= 36) totals.strhLength = inner.offset + 8 + 32;
+        }
+    }
+    return totals.avihFrames != 0 && totals.strhLength != 0;
+}
+
+bool isFrameId(const Chunk& chunk) {
+    // "##dc" (compressed) or "##db" (uncompressed) of a stream number.
+    return chunk.id[0] >= '0' && chunk.id[0] <= '9' && chunk.id[1] >= '0' && chunk.id[1] <= '9' && chunk.id[2] == 'd' &&
+           (chunk.id[3] == 'c' || chunk.id[3] == 'b');
+}
+
+}  // namespace
+
+int finishCutAvi(const QString& path) {
+    const Fd file(::open(QFile::encodeName(path).constData(), O_RDWR | O_NONBLOCK | O_CLOEXEC));
+    struct stat info {};
+    if (file.get() < 0 || ::fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode)) return -1;
+    const int fd = file.get();
+    const std::uint64_t size = std::uint64_t(info.st_size);
+
+    char riff[12];
+    if (!readAt(fd, 0, riff, 12) || std::memcmp(riff, "RIFF", 4) != 0 || std::memcmp(riff + 8, "AVI ", 4) != 0)
+        return -1;
+    // The top-level lists: the header list and the movie list, whose size is still a
+    // placeholder, so it is taken to run to the end of the file.
+    Chunk hdrl{}, movi{}, chunk{};
+    bool haveHeader = false, haveMovie = false;
+    for (std::uint64_t at = 12; !haveMovie && chunkAt(fd, at, size, chunk); at = afterChunk(chunk)) {
+        if (listType(fd, chunk, "hdrl")) hdrl = chunk, haveHeader = true;
+        if (listType(fd, chunk, "movi")) movi = chunk, haveMovie = true;
+    }
+    Totals totals;
+    if (!haveHeader || !haveMovie || !findTotals(fd, hdrl, totals)) return -1;
+
+    // The frames written whole.
+    const std::uint64_t moviData = movi.offset + 8;  // index offsets count from the list's type
+    std::vector<Chunk> frames;
+    for (std::uint64_t at = movi.offset + 12; chunkAt(fd, at, size, chunk) && afterChunk(chunk) <= size && isFrameId(chunk);
+         at = afterChunk(chunk))
+        frames.push_back(chunk);
+
+    // The index after the last frame kept; with no room for it, one frame fewer.
+    for (;;) {
+        const std::uint64_t end = frames.empty() ? movi.offset + 12 : afterChunk(frames.back());
+        if (::ftruncate(fd, off_t(end)) != 0) return -1;
+        std::vector<unsigned char> index(8 + 16 * frames.size());
+        std::memcpy(index.data(), "idx1", 4);
+        putLe32(index.data() + 4, std::uint32_t(16 * frames.size()));
+        for (std::size_t i = 0; i < frames.size(); ++i) {
+            unsigned char* entry = index.data() + 8 + 16 * i;
+            std::memcpy(entry, frames[i].id, 4);
+            putLe32(entry + 4, kKeyFrame);
+            putLe32(entry + 8, std::uint32_t(frames[i].offset - moviData));
+            putLe32(entry + 12, frames[i].size);
+        }
+        errno = 0;
+        if (writeAt(fd, end, index.data(), index.size())) {
+            const auto count = std::uint32_t(frames.size());
+            const bool patched = writeLe32(fd, 4, std::uint32_t(end + index.size() - 8)) &&
+                                 writeLe32(fd, movi.offset + 4, std::uint32_t(end - moviData)) &&
+                                 writeLe32(fd, totals.avihFrames, count) && writeLe32(fd, totals.strhLength, count);
+            return patched ? int(count) : -1;
+        }
+        // A short write (errno 0) is a full disk too.
+        if (errno != ENOSPC && errno != EDQUOT && errno != 0) return -1;
+        if (frames.empty()) return -1;
+        frames.pop_back();
+    }
+}
+
+}  // namespace capture::recorder
