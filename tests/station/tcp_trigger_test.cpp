@@ -128,7 +128,7 @@ TEST_F(TcpTrigger, AFailedEventEndsItsConnectionSilentlyAndKeepsTheLineInTheBox)
 
 TEST_F(TcpTrigger, AbrirTcpDuringAnEventsWaitReturnsWithoutLeavingTheConnectionsThread) {
     TFFoto& w = startStation();
-    const int threadsBefore = testsupport::threadCount();
+    const QSet<QString> threadsBefore = testsupport::unnamedThreadIds();
     TcpPeer peer(port);
     ASSERT_TRUE(peer.connected());
     ASSERT_TRUE(testsupport::pumpUntil([&] { return w.lTCP->text().startsWith(QStringLiteral("Conectado en:")); }));
@@ -139,17 +139,19 @@ TEST_F(TcpTrigger, AbrirTcpDuringAnEventsWaitReturnsWithoutLeavingTheConnections
         bool done = false;
         bool duringWait = false;
         qint64 elapsedMs = 0;
-        int threadsAfter = 0;
+        QSet<QString> connectionThreads;  // started since the peer came, still there at the press
+        QSet<QString> leftRunning;        // of those, still listed once the press returned
     } press;
     QObject::connect(w.edObra, &QLineEdit::textChanged, w.edObra, [&](const QString& text) {
         if (text != QStringLiteral("WAIT")) return;
         QTimer::singleShot(0, w.edObra, [&] {
             press.duringWait = w.en_evento;
+            press.connectionThreads = testsupport::unnamedThreadIds() - threadsBefore;
             QElapsedTimer clock;
             clock.start();
             w.btabrirTCP->click();
             press.elapsedMs = clock.elapsed();
-            press.threadsAfter = testsupport::threadCount();
+            press.leftRunning = press.connectionThreads & testsupport::unnamedThreadIds();
             press.done = true;
         });
     });
@@ -159,7 +161,12 @@ TEST_F(TcpTrigger, AbrirTcpDuringAnEventsWaitReturnsWithoutLeavingTheConnections
     ASSERT_TRUE(press.done);
     EXPECT_TRUE(press.duringWait);
     RecordProperty("stop_during_wait_ms", static_cast<int>(press.elapsedMs));
-    EXPECT_LE(press.threadsAfter, threadsBefore) << "the connection's thread was joined by the stop";
+    EXPECT_FALSE(press.connectionThreads.isEmpty()) << "the connection has a thread of its own";
+    // A joined thread's entry in /proc can outlast the join by a moment (the kernel wakes
+    // the joiner before it takes the thread down), so its going is waited for, briefly.
+    EXPECT_TRUE(testsupport::pumpUntil([&] { return (press.leftRunning & testsupport::unnamedThreadIds()).isEmpty(); },
+                                       std::chrono::seconds(2)))
+        << "the connection's thread was joined by the stop";
     EXPECT_TRUE(FailureRecorder::messages().isEmpty()) << FailureRecorder::messages().join(u'\n').toStdString();
 
     // The event under way finished; the line behind it went with its connection.

@@ -8,6 +8,8 @@
 #include <unistd.h>
 
 #include <QDir>
+#include <QFile>
+#include <QSet>
 #include <QString>
 #include <cerrno>
 #include <chrono>
@@ -107,5 +109,21 @@ inline bool holdsTwelvePhotographs(const QString& eventFolder) {
 
 // Threads of this process now.
 inline int threadCount() { return static_cast<int>(QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size()); }
+
+// Ids of the threads that carry the process's own name: those started with std::thread,
+// as the server's accepting and connection threads are. Qt, GLib and GStreamer name
+// theirs, and start some of them lazily at any moment.
+inline QSet<QString> unnamedThreadIds() {
+    auto nameOf = [](const QString& path) {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    const QByteArray processName = nameOf(QStringLiteral("/proc/self/comm"));
+    QSet<QString> ids;
+    const QDir tasks(QStringLiteral("/proc/self/task"));
+    for (const QString& task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot))
+        if (nameOf(tasks.filePath(task) + QStringLiteral("/comm")) == processName) ids.insert(task);
+    return ids;
+}
 
 }  // namespace testsupport
