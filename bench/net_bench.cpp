@@ -14,7 +14,7 @@
 
 #include "platform/net/line_reader.h"
 #include "platform/net/tcp_server.h"
-#include "platform/net/unique_fd.h"
+#include "platform/core/unique_fd.h"
 #include "tests/support/loopback_connect.h"
 
 namespace {
@@ -69,7 +69,7 @@ void BM_LoopbackLinesRead(benchmark::State& state) {
         counted.notify_all();
     };
     startOnFreePort(server);
-    const net::UniqueFd client = connectLoopback(server.boundPorts().front());
+    const core::UniqueFd client = connectLoopback(server.boundPorts().front());
     std::string batch;
     for (int i = 0; i < kBatch; ++i) batch += kLine;
     long expected = 0;
@@ -96,7 +96,7 @@ void BM_LineToMainThread(benchmark::State& state) {
         context.synchronize([&] { ++handled; });
     };
     startOnFreePort(server);
-    const net::UniqueFd client = connectLoopback(server.boundPorts().front());
+    const core::UniqueFd client = connectLoopback(server.boundPorts().front());
     long expected = 0;
     for (auto _ : state) {
         if (!sendAll(client.get(), "ABC\n")) {

@@ -27,7 +27,7 @@
 
 #include "bench/scratch_station.h"
 #include "platform/net/tcp_server.h"
-#include "platform/net/unique_fd.h"
+#include "platform/core/unique_fd.h"
 #include "station/UMainCorvessa.h"
 #include "tests/support/loopback_connect.h"
 #include "tests/support/pump.h"
@@ -58,12 +58,12 @@ public:
     }
     // Once the ring runs, a peer connected to the listener; otherwise the benchmark is
     // skipped with the reason and the socket returned is invalid.
-    net::UniqueFd connectPeerOnceStreaming(benchmark::State& state) {
+    core::UniqueFd connectPeerOnceStreaming(benchmark::State& state) {
         if (!waitForFrames(kRingSlots, std::chrono::seconds(20))) {
             state.SkipWithError("no frames from a camera (is GST_PLUGIN_PATH set to the virtual camera?)");
             return {};
         }
-        net::UniqueFd peer = connectLoopback(port());
+        core::UniqueFd peer = connectLoopback(port());
         if (!peer.valid()) state.SkipWithError("the listener did not accept a connection");
         return peer;
     }
@@ -75,7 +75,7 @@ private:
 void BM_LineToEventStart(benchmark::State& state) {
     ListeningStation station;
     TFFoto& w = station.window();
-    const net::UniqueFd peer = station.connectPeerOnceStreaming(state);
+    const core::UniqueFd peer = station.connectPeerOnceStreaming(state);
     if (!peer.valid()) return;
 
     QString expected;
@@ -145,7 +145,7 @@ void BM_EventCpuAgainstIdle(benchmark::State& state) {
     const benchsupport::VirtualCameraRate rate(30);
     ListeningStation station;
     TFFoto& w = station.window();
-    const net::UniqueFd peer = station.connectPeerOnceStreaming(state);
+    const core::UniqueFd peer = station.connectPeerOnceStreaming(state);
     if (!peer.valid()) return;
     constexpr double kPhaseSeconds = 10;
     for (auto _ : state) {

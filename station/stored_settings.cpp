@@ -39,7 +39,7 @@ std::unique_ptr<storage::TJvFormStorage> makeFormStorage(TFFoto& window, storage
     fs->addIntegerProperty(
         QStringLiteral("Splitter1.Top"), [w] { return w->Splitter1->Top(); },
         [w](int top) { w->Splitter1->setTop(top); });
-    fs->addStoredValue(QStringLiteral("p"), QStringLiteral("0"), QString::fromLatin1(storage::kValueItemKeyString));
+    fs->addStoredValue(QStringLiteral("p"), QStringLiteral("0"), QString::fromLatin1(kValueItemKeyString));
     fs->focusControl = [w](const QString& name) { return w->focusControlNamed(componentName(*w, name)); };
     return fs;
 }

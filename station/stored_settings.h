@@ -10,4 +10,7 @@ class TJvAppIniFileStorage;
 class TJvFormStorage;
 }  // namespace storage
 
+// The key string the value item "p" is coded with (seven characters).
+inline constexpr char kValueItemKeyString[] = "Lumbr4n";
+
 std::unique_ptr<storage::TJvFormStorage> makeFormStorage(TFFoto& window, storage::TJvAppIniFileStorage& storage);

@@ -2,7 +2,7 @@
 
 #include <QSocketNotifier>
 
-#include "platform/ui/application.h"
+#include "platform/core/application.h"
 
 namespace capture {
 
@@ -13,7 +13,7 @@ BusWatch::BusWatch(GstBus* bus, Handler handler, QObject* parent)
     // The descriptor stays readable while messages wait, so those posted before
     // the notifier existed wake it too.
     notifier_ = new QSocketNotifier(pollFd.fd, QSocketNotifier::Read, this);
-    connect(notifier_, &QSocketNotifier::activated, this, [this] { ui::Application::guard([this] { drain(); }); });
+    connect(notifier_, &QSocketNotifier::activated, this, [this] { core::Application::guard([this] { drain(); }); });
 }
 
 BusWatch::~BusWatch() = default;

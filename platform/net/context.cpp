@@ -4,7 +4,7 @@
 
 namespace net {
 
-TIdContext::TIdContext(UniqueFd socket, QString peerIP, std::uint16_t peerPort, std::shared_ptr<MainThreadGate> gate)
+TIdContext::TIdContext(core::UniqueFd socket, QString peerIP, std::uint16_t peerPort, std::shared_ptr<MainThreadGate> gate)
     : peerIP_(std::move(peerIP)),
       peerPort_(peerPort),
       gate_(std::move(gate)),

@@ -10,7 +10,7 @@
 
 #include "platform/net/io_handler.h"
 #include "platform/net/main_thread_gate.h"
-#include "platform/net/unique_fd.h"
+#include "platform/core/unique_fd.h"
 
 namespace net {
 
@@ -20,7 +20,7 @@ class TIdContext : public std::enable_shared_from_this<TIdContext> {
 public:
     // Made with std::make_shared. Takes over the accepted `socket`. `peerIP` is the
     // peer's address in numeric text form ("127.0.0.1", "::1").
-    TIdContext(UniqueFd socket, QString peerIP, std::uint16_t peerPort, std::shared_ptr<MainThreadGate> gate);
+    TIdContext(core::UniqueFd socket, QString peerIP, std::uint16_t peerPort, std::shared_ptr<MainThreadGate> gate);
     TIdContext(const TIdContext&) = delete;
     TIdContext& operator=(const TIdContext&) = delete;
 
@@ -53,7 +53,7 @@ private:
     const std::shared_ptr<MainThreadGate> gate_;
 
     mutable std::mutex socketLock_;
-    UniqueFd socket_;            // guarded by socketLock_ (closing); read by ioHandler_ on the connection thread
+    core::UniqueFd socket_;      // guarded by socketLock_ (closing); read by ioHandler_ on the connection thread
     bool disconnected_ = false;  // guarded by socketLock_
     TIdIOHandler ioHandler_;     // connection thread only
 };

@@ -60,7 +60,7 @@ void Listener::start(int backlog, ConnectionHandlers handlers) {
     wakeWrite_.reset(pipe[1]);
     gate_ = MainThreadGate::create();
     connections_ = std::make_unique<ConnectionThreads>(std::move(handlers));
-    for (const UniqueFd& socket : sockets_.sockets)
+    for (const core::UniqueFd& socket : sockets_.sockets)
         acceptThreads_.emplace_back(&Listener::accept, this, socket.get());
 }
 
@@ -95,7 +95,7 @@ void Listener::accept(int socket) {
         if (waits[1].revents != 0) return;
         sockaddr_storage address{};
         socklen_t length = sizeof address;
-        UniqueFd connection(::accept4(socket, reinterpret_cast<sockaddr*>(&address), &length, SOCK_CLOEXEC));
+        core::UniqueFd connection(::accept4(socket, reinterpret_cast<sockaddr*>(&address), &length, SOCK_CLOEXEC));
         if (!connection.valid()) {
             // Out of descriptors or memory: give the system a moment instead of spinning
             // on a socket that stays readable. Anything else (a peer that gave up before

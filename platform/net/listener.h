@@ -11,7 +11,7 @@
 #include "platform/net/connection_threads.h"
 #include "platform/net/listening_sockets.h"
 #include "platform/net/main_thread_gate.h"
-#include "platform/net/unique_fd.h"
+#include "platform/core/unique_fd.h"
 
 namespace net {
 
@@ -46,8 +46,8 @@ private:
     bool waitForDescriptors(std::size_t& allowance);
 
     ListeningSockets sockets_;                  // closed by stop() after the accepting threads ended
-    UniqueFd wakeRead_;                         // readable once stop() asks the accepting threads to end
-    UniqueFd wakeWrite_;
+    core::UniqueFd wakeRead_;                   // readable once stop() asks the accepting threads to end
+    core::UniqueFd wakeWrite_;
     std::shared_ptr<MainThreadGate> gate_;      // shared with the connections
     std::unique_ptr<ConnectionThreads> connections_;  // set before the accepting threads start
     std::vector<std::thread> acceptThreads_;    // main thread only

@@ -16,8 +16,8 @@ void enable(int socket, int level, int option) {
     if (::setsockopt(socket, level, option, &on, sizeof on) != 0) throw EIdCouldNotBindSocket();
 }
 
-UniqueFd openSocket(int family) {
-    UniqueFd socket(::socket(family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
+core::UniqueFd openSocket(int family) {
+    core::UniqueFd socket(::socket(family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
     if (!socket.valid()) return socket;
     enable(socket.get(), SOL_SOCKET, SO_REUSEADDR);
     enable(socket.get(), IPPROTO_TCP, TCP_NODELAY);
@@ -25,8 +25,8 @@ UniqueFd openSocket(int family) {
     return socket;
 }
 
-UniqueFd bindIPv4(std::uint16_t port) {
-    UniqueFd socket = openSocket(AF_INET);
+core::UniqueFd bindIPv4(std::uint16_t port) {
+    core::UniqueFd socket = openSocket(AF_INET);
     if (!socket.valid()) throw EIdCouldNotBindSocket();
     sockaddr_in address{};
     address.sin_family = AF_INET;
@@ -48,7 +48,7 @@ std::uint16_t localPort(int socket) {
 enum class IPv6Outcome { Bound, Unsupported, PortTaken };
 
 // The IPv6 socket, or why there is none.
-IPv6Outcome bindIPv6(std::uint16_t port, UniqueFd& socket) {
+IPv6Outcome bindIPv6(std::uint16_t port, core::UniqueFd& socket) {
     socket = openSocket(AF_INET6);
     if (!socket.valid()) {
         if (errno == EAFNOSUPPORT || errno == EPROTONOSUPPORT) return IPv6Outcome::Unsupported;
@@ -78,7 +78,7 @@ ListeningSockets bindEveryAddress(std::uint16_t port) {
         ListeningSockets result;
         result.sockets.push_back(bindIPv4(port));
         result.port = localPort(result.sockets.front().get());
-        UniqueFd v6;
+        core::UniqueFd v6;
         switch (bindIPv6(result.port, v6)) {
             case IPv6Outcome::Bound:
                 result.sockets.push_back(std::move(v6));
@@ -93,7 +93,7 @@ ListeningSockets bindEveryAddress(std::uint16_t port) {
 }
 
 void listenOn(const ListeningSockets& sockets, int backlog) {
-    for (const UniqueFd& socket : sockets.sockets) {
+    for (const core::UniqueFd& socket : sockets.sockets) {
         if (::listen(socket.get(), backlog) != 0) throw EIdCouldNotBindSocket();
     }
 }

@@ -5,12 +5,12 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/net/unique_fd.h"
+#include "platform/core/unique_fd.h"
 
 namespace net {
 
 struct ListeningSockets {
-    std::vector<UniqueFd> sockets;  // IPv4 first, then IPv6 when the system has it
+    std::vector<core::UniqueFd> sockets;  // IPv4 first, then IPv6 when the system has it
     std::uint16_t port = 0;         // the port all of them are bound to
 };
 

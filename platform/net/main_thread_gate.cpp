@@ -7,7 +7,7 @@
 #include <stdexcept>
 
 #include "platform/net/exceptions.h"
-#include "platform/ui/application.h"
+#include "platform/core/application.h"
 
 namespace net {
 namespace {
@@ -68,7 +68,7 @@ void MainThreadGate::close() {
 void MainThreadGate::post(std::function<void()> action) {
     postToMain(application(), [self = shared_from_this(), action = std::move(action)] {
         if (!self->isOpen()) return;
-        ui::Application::guard(action);
+        core::Application::guard(action);
     });
 }
 

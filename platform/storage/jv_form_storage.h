@@ -17,7 +17,7 @@
 //      in its destructor, and only what was collected by then reaches the file.
 // RestoreFormPlacement() and onShow() may throw EConvertError (a stored
 // "FormVersion" that is no whole number); each hook is a Qt entry point's work
-// and belongs inside ui::Application::guard.
+// and belongs inside core::Application::guard.
 //
 // Not thread-safe; main thread only.
 
@@ -29,9 +29,6 @@
 #include "platform/storage/jv_app_ini_file_storage.h"
 
 namespace storage {
-
-// The key string the station codes its value item "p" with (seven characters).
-inline constexpr char kValueItemKeyString[] = "Lumbr4n";
 
 class TJvFormStorage {
 public:

@@ -9,6 +9,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/core/unique_fd.h"
+
 namespace storage {
 
 namespace {
@@ -20,7 +22,7 @@ public:
     TemporaryFile(const TemporaryFile&) = delete;
     TemporaryFile& operator=(const TemporaryFile&) = delete;
     ~TemporaryFile() {
-        close();
+        fd_.reset();
         if (!path_.isEmpty()) ::unlink(path_.constData());
     }
 
@@ -30,9 +32,9 @@ public:
         for (int attempt = 0; attempt < 100; ++attempt) {
             QByteArray candidate = target + '.' + QByteArray::number(::getpid()) + '.'
                                    + QByteArray::number(counter.fetch_add(1)) + ".tmp";
-            const int fd = ::open(candidate.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
-            if (fd >= 0) {
-                fd_ = fd;
+            core::UniqueFd fd(::open(candidate.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode));
+            if (fd.valid()) {
+                fd_ = std::move(fd);
                 path_ = std::move(candidate);
                 return true;
             }
@@ -41,21 +43,15 @@ public:
         return false;
     }
 
-    int fd() const { return fd_; }
-
-    bool close() {
-        if (fd_ < 0) return true;
-        const bool ok = ::close(fd_) == 0;
-        fd_ = -1;
-        return ok;
-    }
+    int fd() const { return fd_.get(); }
+    bool close() { return fd_.close(); }
 
     // The file now belongs to whoever renamed it: keep it.
     void release() { path_.clear(); }
     const QByteArray& path() const { return path_; }
 
 private:
-    int fd_ = -1;
+    core::UniqueFd fd_;
     QByteArray path_;
 };
 
@@ -75,18 +71,16 @@ bool writeAll(int fd, const QByteArray& bytes) {
 }
 
 void syncFolder(const QByteArray& folder) {
-    const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return;
-    ::fsync(fd);
-    ::close(fd);
+    const core::UniqueFd fd(::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (fd.valid()) ::fsync(fd.get());
 }
 
 // Truncates and writes the file where it is, keeping its inode and so its owner.
 bool rewriteInPlace(const QByteArray& target, const QByteArray& bytes) {
-    const int fd = ::open(target.constData(), O_WRONLY | O_TRUNC | O_CLOEXEC);
-    if (fd < 0) return false;
-    const bool ok = writeAll(fd, bytes) && ::fsync(fd) == 0;
-    return ::close(fd) == 0 && ok;
+    core::UniqueFd fd(::open(target.constData(), O_WRONLY | O_TRUNC | O_CLOEXEC));
+    if (!fd.valid()) return false;
+    const bool ok = writeAll(fd.get(), bytes) && ::fsync(fd.get()) == 0;
+    return fd.close() && ok;
 }
 
 }  // namespace

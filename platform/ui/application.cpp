@@ -2,8 +2,6 @@
 
 #include <QCoreApplication>
 #include <QMessageBox>
-#include <QTimer>
-#include <stdexcept>
 
 namespace ui {
 namespace {
@@ -11,62 +9,17 @@ QString& titleText() {
     static QString title;
     return title;
 }
-Application::FailureHandler& failureHandler() {
-    static Application::FailureHandler handler;
-    return handler;
-}
 }  // namespace
 
 void Application::setTitle(const QString& title) {
     titleText() = title;
     QCoreApplication::setApplicationName(title);
+    setDefaultFailureHandler([](const QString& message) {
+        QMessageBox box(QMessageBox::Critical, titleText(), message, QMessageBox::Ok);
+        box.exec();
+    });
 }
 
 QString Application::title() { return titleText(); }
-
-void Application::setFailureHandler(FailureHandler handler) { failureHandler() = std::move(handler); }
-
-void Application::showFailure(const QString& message) {
-    if (failureHandler()) {
-        failureHandler()(message);
-        return;
-    }
-    QMessageBox box(QMessageBox::Critical, titleText(), message, QMessageBox::Ok);
-    box.exec();
-}
-
-QString exceptionText(const std::exception_ptr& failure) {
-    try {
-        std::rethrow_exception(failure);
-    } catch (const std::exception& e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return QStringLiteral("Unknown failure");
-    }
-}
-
-void Application::handleCurrentException() {
-    const QString text = exceptionText(std::current_exception());
-    try {
-        showFailure(text);
-    } catch (...) {
-        // A failing failure handler must not take the event loop down with it.
-    }
-}
-
-void Application::processMessages() {
-    // Both calls are needed: inside a nested wait, processEvents alone leaves hand-overs
-    // posted from other threads undelivered for long stretches (the TCP load test stalls).
-    QCoreApplication::sendPostedEvents();
-    QCoreApplication::processEvents(QEventLoop::AllEvents);
-}
-
-void Application::waitForMessages(std::chrono::milliseconds bound) {
-    // The timer is a message of its own: the sleep ends by the bound at the latest.
-    QTimer wakeUp;
-    wakeUp.setSingleShot(true);
-    wakeUp.start(bound);
-    QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
-}
 
 }  // namespace ui

@@ -11,7 +11,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/ui/application.h"
+#include "platform/core/application.h"
 #include "tests/support/failure_recorder.h"
 #include "tests/support/pump.h"
 #include "tests/support/test_frames.h"
@@ -97,7 +97,7 @@ TEST_F(GenericFilterTest, OneDispatchDeliversEveryPendingFrameInQueueOrder) {
     EXPECT_EQ(filter.pendingCount(), 5u);
     EXPECT_TRUE(delivered.empty()) << "frames reach the handler only through the main thread's messages";
 
-    ui::Application::processMessages();
+    core::Application::processMessages();
 
     EXPECT_EQ(delivered, sequence(5));
     EXPECT_EQ(filter.pendingCount(), 0u);
@@ -115,7 +115,7 @@ TEST_F(GenericFilterTest, FrameOfferedWhileDisabledIsNotQueued) {
 TEST_F(GenericFilterTest, FrameTakenWhileDisabledIsDroppedNotKept) {
     offer(0, 3);
     filter.setEnabled(false);
-    ui::Application::processMessages();
+    core::Application::processMessages();
     EXPECT_EQ(filter.pendingCount(), 0u);
     filter.setEnabled(true);
     offer(3, 1);
@@ -131,7 +131,7 @@ TEST_F(GenericFilterTest, GateIsReadAsEachFrameIsTaken) {
         if (frame.pts() == 1) filter.setEnabled(false);
     };
     offer(0, 5);
-    ui::Application::processMessages();
+    core::Application::processMessages();
     EXPECT_EQ(delivered, sequence(2));
     EXPECT_EQ(filter.pendingCount(), 0u);
 }
@@ -189,10 +189,10 @@ TEST_F(GenericFilterTest, StreamEndDiscardsPendingFramesAndLaterFramesStillArriv
 TEST_F(GenericFilterTest, HandlerThatPumpsMessagesSeesEachFrameOnceInOrder) {
     filter.OnProcessData = [this](const VideoFrame& frame) {
         delivered.push_back(frame.pts());
-        ui::Application::processMessages();
+        core::Application::processMessages();
     };
     offer(0, 5);
-    ui::Application::processMessages();
+    core::Application::processMessages();
     offer(5, 5);
     ASSERT_TRUE(testsupport::pumpUntil([&] { return delivered.size() >= 10; }));
     testsupport::pumpFor(20ms);
@@ -209,7 +209,7 @@ TEST_F(GenericFilterTest, HandlerThatWaitsForLaterFramesGetsThemFromItsOwnPump) 
             sawLater = testsupport::pumpUntil([&] { return delivered.size() >= 4; });
     };
     offer(0, 5);
-    ui::Application::processMessages();
+    core::Application::processMessages();
     ASSERT_TRUE(testsupport::pumpUntil([&] { return delivered.size() >= 5; }));
     testsupport::pumpFor(20ms);
     EXPECT_TRUE(sawLater);
@@ -222,7 +222,7 @@ TEST_F(GenericFilterTest, HandlerFailureReachesTheFailureHandlerAndLaterFramesAr
         if (frame.pts() == 1) throw std::runtime_error("frame could not be copied");
     };
     offer(0, 4);
-    ui::Application::processMessages();
+    core::Application::processMessages();
     EXPECT_EQ(delivered, sequence(4));
     EXPECT_EQ(testsupport::FailureRecorder::messages(), QStringList{"frame could not be copied"});
 }

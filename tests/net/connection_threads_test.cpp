@@ -32,8 +32,8 @@ TEST(ConnectionThreads, StopWaitsForAnEventThatOutlastsItsPatience) {
     }});
     int pair[2];
     ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair), 0);
-    net::UniqueFd peer(pair[1]);
-    threads.start(std::make_shared<net::TIdContext>(net::UniqueFd(pair[0]), "local", 0, net::MainThreadGate::create()));
+    core::UniqueFd peer(pair[1]);
+    threads.start(std::make_shared<net::TIdContext>(core::UniqueFd(pair[0]), "local", 0, net::MainThreadGate::create()));
 
     while (!handlerStarted) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     threads.stopAll(std::chrono::milliseconds(0));

@@ -16,7 +16,7 @@
 
 #include "platform/net/exceptions.h"
 #include "platform/net/main_thread_gate.h"
-#include "platform/ui/application.h"
+#include "platform/core/application.h"
 #include "tests/support/pump.h"
 
 namespace {
@@ -29,7 +29,7 @@ void dispatchUntil(const std::function<bool()>& condition, std::chrono::millisec
     QElapsedTimer clock;
     clock.start();
     while (!condition() && clock.elapsed() < deadline.count()) {
-        ui::Application::processMessages();
+        core::Application::processMessages();
         QThread::msleep(1);
     }
 }

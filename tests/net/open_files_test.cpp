@@ -10,7 +10,7 @@
 
 #include "platform/net/open_files.h"
 #include "platform/net/tcp_server.h"
-#include "platform/net/unique_fd.h"
+#include "platform/core/unique_fd.h"
 #include "tests/support/crowd.h"
 #include "tests/support/free_port.h"
 #include "tests/support/pump.h"
@@ -34,7 +34,7 @@ TEST(OpenFiles, FreeDescriptorsAreTheSoftLimitLessWhatIsOpen) {
     SoftFileLimit lowered(openDescriptors() + 100);
     ASSERT_TRUE(lowered.set());
     EXPECT_EQ(net::freeDescriptors(), 100u);
-    std::vector<net::UniqueFd> files;
+    std::vector<core::UniqueFd> files;
     for (int i = 0; i < 10; ++i) files.emplace_back(::open("/dev/null", O_RDONLY | O_CLOEXEC));
     EXPECT_EQ(net::freeDescriptors(), 90u);
     for (int i = 0; i < 90; ++i) files.emplace_back(::open("/dev/null", O_RDONLY | O_CLOEXEC));
@@ -65,7 +65,7 @@ TEST(OpenFiles, AcceptingLeavesTheReserveFreeAndResumesWhenPeersLeave) {
         [&](int peer) { return lines.contains(line(peer)); }, kWaiting, 300, &peers));
 
     // What an event writes still finds its descriptors.
-    std::vector<net::UniqueFd> files;
+    std::vector<core::UniqueFd> files;
     for (std::size_t i = 0; i < net::kDescriptorReserve / 2; ++i) {
         files.emplace_back(::open("/dev/null", O_RDONLY | O_CLOEXEC));
         ASSERT_TRUE(files.back().valid()) << "file " << i << " of the reserve";

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "platform/net/tcp_server.h"
-#include "platform/net/unique_fd.h"
+#include "platform/core/unique_fd.h"
 #include "tests/support/failure_recorder.h"
 #include "tests/support/free_port.h"
 #include "tests/support/pump.h"
@@ -162,7 +162,7 @@ TEST(TcpServer, BindFailureLeavesNothingBound) {
         SCOPED_TRACE(row.name);
         const std::uint16_t port = testsupport::freeLoopbackPort();
         auto bindAny = [port](int family) {
-            net::UniqueFd socket(::socket(family, SOCK_STREAM | SOCK_CLOEXEC, 0));
+            core::UniqueFd socket(::socket(family, SOCK_STREAM | SOCK_CLOEXEC, 0));
             const int on = 1;
             if (family == AF_INET6) ::setsockopt(socket.get(), IPPROTO_IPV6, IPV6_V6ONLY, &on, sizeof on);
             sockaddr_storage address{};
@@ -181,7 +181,7 @@ TEST(TcpServer, BindFailureLeavesNothingBound) {
             if (::bind(socket.get(), reinterpret_cast<const sockaddr*>(&address), length) != 0) socket.reset();
             return socket;
         };
-        const net::UniqueFd holder = bindAny(row.heldFamily);
+        const core::UniqueFd holder = bindAny(row.heldFamily);
         ASSERT_TRUE(holder.valid());
         ASSERT_EQ(::listen(holder.get(), 1), 0);
 

@@ -69,7 +69,7 @@ TEST_F(SettingsListener, StoredActiveStartsTheListenerOnTheDesignPortBeforeTheWi
 
 TEST_F(SettingsListener, StoredActiveOnABusyDesignPortStaysStoppedWithoutAMessage) {
     // Held here unless another program holds it already: busy either way.
-    const net::UniqueFd holder = testsupport::listenAsStation(kStationStartUpPort);
+    const core::UniqueFd holder = testsupport::listenAsStation(kStationStartUpPort);
     ASSERT_TRUE(holder.valid() || !testsupport::portFreeForStation(kStationStartUpPort));
     writeIni("[FFiltro]\r\nTCPServer_Active=TRUE\r\nTCPServer_DefaultPort=7000\r\nSplitter1_Top=250\r\n");
 

@@ -15,6 +15,7 @@
 #include "platform/capture/camera/capture.h"
 #include "platform/capture/camera/image_display.h"
 #include "platform/capture/recorder/video_logger.h"
+#include "platform/core/unique_fd.h"
 #include "platform/ui/led.h"
 #include "platform/ui/timer.h"
 #include "tests/station/event_input.h"
@@ -342,12 +343,11 @@ class FifoDrain {
 public:
     explicit FifoDrain(const QString& path) {
         const QByteArray name = QFile::encodeName(path);
-        fd_ = ::open(name.constData(), O_RDONLY | O_NONBLOCK);  // lets a blocked writer's open return
+        fd_.reset(::open(name.constData(), O_RDONLY | O_NONBLOCK));  // lets a blocked writer's open return
         result_ = std::async(std::launch::async, [this] { return drain(); });
     }
     ~FifoDrain() {
         if (result_.valid()) result_.wait();
-        if (fd_ >= 0) ::close(fd_);
     }
     QByteArray bytes() { return result_.get(); }
 
@@ -356,10 +356,10 @@ private:
         QByteArray bytes;
         const auto deadline = std::chrono::steady_clock::now() + 60s;
         char chunk[65536];
-        while (fd_ >= 0 && std::chrono::steady_clock::now() < deadline) {
-            pollfd p{fd_, POLLIN, 0};
+        while (fd_.valid() && std::chrono::steady_clock::now() < deadline) {
+            pollfd p{fd_.get(), POLLIN, 0};
             ::poll(&p, 1, 100);
-            const ssize_t n = ::read(fd_, chunk, sizeof chunk);
+            const ssize_t n = ::read(fd_.get(), chunk, sizeof chunk);
             if (n > 0) {
                 bytes.append(chunk, qsizetype(n));
             } else if (n == 0 && !bytes.isEmpty()) {
@@ -371,7 +371,7 @@ private:
         return bytes;
     }
 
-    int fd_ = -1;
+    core::UniqueFd fd_;  // declared first: closed after the drain has ended
     std::future<QByteArray> result_;
 };
 

@@ -12,6 +12,7 @@
 #include <stdexcept>
 
 #include "platform/storage/jv_form_storage.h"
+#include "station/stored_settings.h"
 #include "tests/storage/test_text.h"
 
 namespace storage::testing {

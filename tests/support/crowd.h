@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/net/unique_fd.h"
+#include "platform/core/unique_fd.h"
 #include "tests/support/pump.h"
 
 namespace testsupport {
@@ -62,7 +62,7 @@ public:
     // Starts a connection to 127.0.0.1:port that sends `line` (empty: stays silent).
     // False when no socket could be had.
     bool add(std::uint16_t port, std::string line) {
-        net::UniqueFd socket(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+        core::UniqueFd socket(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
         if (!socket.valid()) return false;
         sockaddr_in address{};
         address.sin_family = AF_INET;
@@ -107,7 +107,7 @@ public:
 
 private:
     struct Peer {
-        net::UniqueFd socket;
+        core::UniqueFd socket;
         std::string line;
         bool sent = false;
     };

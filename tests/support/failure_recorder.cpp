@@ -1,6 +1,6 @@
 #include "tests/support/failure_recorder.h"
 
-#include "platform/ui/application.h"
+#include "platform/core/application.h"
 
 namespace testsupport {
 
@@ -10,7 +10,7 @@ QStringList& FailureRecorder::messages() {
 }
 
 void FailureRecorder::install() {
-    ui::Application::setFailureHandler([](const QString& message) { messages().append(message); });
+    core::Application::setFailureHandler([](const QString& message) { messages().append(message); });
 }
 
 }  // namespace testsupport

@@ -9,14 +9,14 @@
 #include <cerrno>
 #include <cstdint>
 
-#include "platform/net/unique_fd.h"
+#include "platform/core/unique_fd.h"
 
 namespace testsupport {
 
 // Connects to 127.0.0.1 (AF_INET) or ::1 (AF_INET6) on `port`. Returns the connected
 // socket, or an invalid one with the failing call's errno in `*error` when given.
-inline net::UniqueFd connectLoopback(std::uint16_t port, int family = AF_INET, int* error = nullptr) {
-    net::UniqueFd socket(::socket(family, SOCK_STREAM | SOCK_CLOEXEC, 0));
+inline core::UniqueFd connectLoopback(std::uint16_t port, int family = AF_INET, int* error = nullptr) {
+    core::UniqueFd socket(::socket(family, SOCK_STREAM | SOCK_CLOEXEC, 0));
     sockaddr_storage address{};
     socklen_t length = 0;
     if (family == AF_INET6) {

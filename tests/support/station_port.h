@@ -8,7 +8,7 @@
 #include <QtGlobal>
 #include <cstdint>
 
-#include "platform/net/unique_fd.h"
+#include "platform/core/unique_fd.h"
 
 namespace testsupport {
 
@@ -18,8 +18,8 @@ inline constexpr std::uint16_t kStationStartUpPort = 6000;
 // A socket listening on `port` on the IPv4 wildcard address, bound as the station
 // binds (with address reuse, so connections of an earlier listener that linger in
 // TIME_WAIT do not stand in the way); invalid when the port is held elsewhere.
-inline net::UniqueFd listenAsStation(std::uint16_t port) {
-    net::UniqueFd socket(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+inline core::UniqueFd listenAsStation(std::uint16_t port) {
+    core::UniqueFd socket(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
     const int on = 1;
     ::setsockopt(socket.get(), SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
     sockaddr_in address{};

@@ -16,7 +16,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "platform/net/unique_fd.h"
+#include "platform/core/unique_fd.h"
 #include "tests/support/jpeg_facts.h"
 #include "tests/support/loopback_connect.h"
 #include "tests/support/pump.h"
@@ -73,7 +73,7 @@ public:
 
 private:
     int connectError_ = 0;  // set by the constructor, before socket_
-    net::UniqueFd socket_;
+    core::UniqueFd socket_;
 };
 
 // Whether something accepts TCP connections on 127.0.0.1:port.
@@ -94,7 +94,7 @@ public:
     bool held() const { return held_; }
 
 private:
-    net::UniqueFd socket_;
+    core::UniqueFd socket_;
     bool held_ = false;
 };
 

@@ -1,6 +1,6 @@
 #include "platform/capture/camera/generic_filter.h"
 
-#include "platform/ui/application.h"
+#include "platform/core/application.h"
 
 namespace capture {
 
@@ -60,7 +60,7 @@ bool TVLGenericFilter::claimDrainPost() {
 
 void TVLGenericFilter::postDrain() {
     QMetaObject::invokeMethod(
-        this, [this] { ui::Application::guard([this] { drain(); }); }, Qt::QueuedConnection);
+        this, [this] { core::Application::guard([this] { drain(); }); }, Qt::QueuedConnection);
 }
 
 void TVLGenericFilter::drain() {
@@ -89,7 +89,7 @@ void TVLGenericFilter::drain() {
         if (!deliver) continue;
         // A copy, so a handler that replaces OnProcessData does not destroy itself mid-call.
         const auto handler = OnProcessData;
-        if (handler) ui::Application::guard([&] { handler(frame); });
+        if (handler) core::Application::guard([&] { handler(frame); });
     }
 }
 

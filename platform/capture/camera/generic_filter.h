@@ -10,7 +10,7 @@
 // handler for each that finds Enabled still true as it is taken; a frame taken while
 // Enabled is false is dropped. One drain delivers every frame pending at that moment.
 //
-// The handler may pump messages (ui::Application::processMessages): frames still pending
+// The handler may pump messages (core::Application::processMessages): frames still pending
 // are then delivered by the nested pump, each exactly once and in queue order, and the
 // outer drain goes on with whatever is left afterwards.
 //
@@ -40,7 +40,7 @@ public:
     void setEnabled(bool enabled);
     bool Enabled() const;
 
-    // Called on the main thread for each frame delivered, through ui::Application::guard:
+    // Called on the main thread for each frame delivered, through core::Application::guard:
     // a failure reaches the application's failure handler and later frames still arrive.
     // Set on the main thread.
     std::function<void(const VideoFrame& InBuffer)> OnProcessData;

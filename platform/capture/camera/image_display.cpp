@@ -2,7 +2,7 @@
 
 #include <QPainter>
 
-#include "platform/ui/application.h"
+#include "platform/core/application.h"
 #include "platform/ui/picture_placement.h"
 
 namespace capture {
@@ -54,11 +54,11 @@ void TVLDSImageDisplay::frameArrived(const VideoFrame& frame) {
         repaintAsked_ = true;
     }
     // Queued to the main thread; dropped by Qt if the widget is gone by then.
-    QMetaObject::invokeMethod(this, [this] { ui::Application::guard([this] { update(); }); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(this, [this] { core::Application::guard([this] { update(); }); }, Qt::QueuedConnection);
 }
 
 void TVLDSImageDisplay::paintEvent(QPaintEvent*) {
-    ui::Application::guard([this] {
+    core::Application::guard([this] {
         VideoFrame frame;
         quint64 sequence = 0;
         {

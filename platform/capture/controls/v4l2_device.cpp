@@ -2,32 +2,18 @@
 
 #include <fcntl.h>
 #include <sys/ioctl.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <utility>
 
+#include "platform/core/unique_fd.h"
+
 namespace capture {
 namespace {
 
-// Owns one open file descriptor.
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int fd) : fd_(fd) {}
-    FileDescriptor(FileDescriptor&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-    FileDescriptor& operator=(FileDescriptor&&) = delete;
-    ~FileDescriptor() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    int get() const { return fd_; }
-
-private:
-    int fd_;
-};
-
 class V4l2DeviceNode : public V4l2Device {
 public:
-    explicit V4l2DeviceNode(FileDescriptor fd) : fd_(std::move(fd)) {}
+    explicit V4l2DeviceNode(core::UniqueFd fd) : fd_(std::move(fd)) {}
 
     bool enumInput(v4l2_input& input) override { return request(VIDIOC_ENUMINPUT, &input); }
     bool getInput(int& index) override { return request(VIDIOC_G_INPUT, &index); }
@@ -56,7 +42,7 @@ private:
         return result != -1;
     }
 
-    FileDescriptor fd_;
+    core::UniqueFd fd_;
 };
 
 }  // namespace
@@ -64,7 +50,7 @@ private:
 std::shared_ptr<V4l2Device> openV4l2Device(const QString& path) {
     if (path.isEmpty()) return nullptr;
     // Non-blocking, so that no request waits on a busy device.
-    FileDescriptor fd(::open(path.toLocal8Bit().constData(), O_RDWR | O_NONBLOCK | O_CLOEXEC));
+    core::UniqueFd fd(::open(path.toLocal8Bit().constData(), O_RDWR | O_NONBLOCK | O_CLOEXEC));
     if (fd.get() < 0) return nullptr;
     v4l2_capability capability{};
     if (::ioctl(fd.get(), VIDIOC_QUERYCAP, &capability) == -1) return nullptr;

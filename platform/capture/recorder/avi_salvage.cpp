@@ -10,24 +10,12 @@
 #include <unistd.h>
 #include <vector>
 
+#include "platform/core/unique_fd.h"
+
 namespace capture::recorder {
 namespace {
 
 constexpr std::uint32_t kKeyFrame = 0x10;  // AVIIF_KEYFRAME: every JPEG or raw frame stands alone
-
-class Fd {
-public:
-    explicit Fd(int fd) : fd_(fd) {}
-    ~Fd() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    int get() const { return fd_; }
-
-private:
-    int fd_;
-};
 
 bool readAt(int fd, std::uint64_t offset, void* data, std::size_t size) {
     return ::pread(fd, data, size, off_t(offset)) == ssize_t(size);
@@ -107,7 +95,7 @@ bool isFrameId(const Chunk& chunk) {
 }  // namespace
 
 int finishCutAvi(const QString& path) {
-    const Fd file(::open(QFile::encodeName(path).constData(), O_RDWR | O_NONBLOCK | O_CLOEXEC));
+    const core::UniqueFd file(::open(QFile::encodeName(path).constData(), O_RDWR | O_NONBLOCK | O_CLOEXEC));
     struct stat info {};
     if (file.get() < 0 || ::fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode)) return -1;
     const int fd = file.get();

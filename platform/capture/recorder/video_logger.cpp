@@ -2,7 +2,7 @@
 
 #include "platform/capture/capture_error.h"
 #include "platform/capture/recorder/worker.h"
-#include "platform/ui/application.h"
+#include "platform/core/application.h"
 
 #include <gst/gst.h>
 
@@ -18,7 +18,7 @@ TVLDSVideoLogger::TVLDSVideoLogger(QObject* owner) : QObject(owner) {
             this,
             [this, problem] {
                 emit writeFailed(problem);
-                ui::Application::guard([&] { throw ECaptureError(problem.toStdString()); });
+                core::Application::guard([&] { throw ECaptureError(problem.toStdString()); });
             },
             Qt::QueuedConnection);
     });

@@ -1,11 +1,12 @@
 #pragma once
-// Owns one file descriptor and closes it once. Move-only; any thread.
+// Owns one file descriptor and closes it once: sockets, pipes, device nodes, files.
+// Move-only; any thread, one at a time.
 
 #include <unistd.h>
 
 #include <utility>
 
-namespace net {
+namespace core {
 
 class UniqueFd {
 public:
@@ -26,9 +27,15 @@ public:
         if (fd_ >= 0) ::close(fd_);
         fd_ = fd;
     }
+    // Closes now and says whether the close succeeded: a file system may report a
+    // write it could not keep only here. Closing nothing succeeds.
+    bool close() {
+        if (fd_ < 0) return true;
+        return ::close(std::exchange(fd_, -1)) == 0;
+    }
 
 private:
     int fd_ = -1;
 };
 
-}  // namespace net
+}  // namespace core

@@ -1,0 +1,48 @@
+#pragma once
+// The application's failure handler and guard, and its message dispatch: what every
+// layer needs of the application object, widgets or not. Main thread only.
+
+#include <QString>
+#include <chrono>
+#include <exception>
+#include <functional>
+
+namespace core {
+
+class Application {
+public:
+    using FailureHandler = std::function<void(const QString& message)>;
+
+    // The handler a failure reaches when none is installed; a widget application
+    // makes it a message box (ui::Application::setTitle). Without one, the failure
+    // is written to the standard error.
+    static void setDefaultFailureHandler(FailureHandler handler);
+    // Tests install a recorder instead; an empty handler restores the default.
+    static void setFailureHandler(FailureHandler handler);
+    static void showFailure(const QString& message);
+
+    // Shows the exception being handled; call only inside a catch block.
+    static void handleCurrentException();
+
+    // Runs every handler Qt calls: a failure never crosses the event loop,
+    // it reaches the failure handler instead.
+    template <class F>
+    static void guard(F&& action) noexcept {
+        try {
+            action();
+        } catch (...) {
+            handleCurrentException();
+        }
+    }
+
+    // Dispatches every pending message and returns as soon as none is left; never sleeps.
+    static void processMessages();
+    // Sleeps until a message arrives or `bound` has passed, and dispatches what arrived.
+    // A wait that must notice a state no message announces (a deadline) bounds its sleep.
+    static void waitForMessages(std::chrono::milliseconds bound);
+};
+
+// Text of a caught exception, UTF-8 decoded.
+QString exceptionText(const std::exception_ptr& failure);
+
+}  // namespace core
