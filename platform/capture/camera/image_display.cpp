@@ -31,23 +31,23 @@ void TVLDSImageDisplay::setProportional(bool proportional) {
 }
 
 quint64 TVLDSImageDisplay::framesReceived() const {
-    std::lock_guard lock(mutex_);
+    threads::MutexLock lock(mutex_);
     return received_;
 }
 
 QSize TVLDSImageDisplay::latestFrameSize() const {
-    std::lock_guard lock(mutex_);
+    threads::MutexLock lock(mutex_);
     return latest_.isNull() ? QSize() : QSize(latest_.width(), latest_.height());
 }
 
 QImage TVLDSImageDisplay::latestImage() const {
-    std::lock_guard lock(mutex_);
+    threads::MutexLock lock(mutex_);
     return latest_.image();
 }
 
 void TVLDSImageDisplay::frameArrived(const VideoFrame& frame) {
     {
-        std::lock_guard lock(mutex_);
+        threads::MutexLock lock(mutex_);
         latest_ = frame;
         ++received_;
         if (repaintAsked_) return;  // the repaint already asked for paints this frame
@@ -62,7 +62,7 @@ void TVLDSImageDisplay::paintEvent(QPaintEvent*) {
         VideoFrame frame;
         quint64 sequence = 0;
         {
-            std::lock_guard lock(mutex_);
+            threads::MutexLock lock(mutex_);
             frame = latest_;
             sequence = received_;
             repaintAsked_ = false;
