@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "platform/net/exceptions.h"
+#include "platform/threads/queued_call.h"
 #include "platform/ui/application.h"
 
 namespace net {
@@ -18,25 +19,9 @@ QCoreApplication& application() {
     return *app;
 }
 
-// Qt's event queue synchronises through its own futex-based lock, which thread sanitizer
-// builds (with an uninstrumented Qt) cannot see. Posting under this lock and taking it
-// before a hand-over runs makes the order of the two visible to them; uncontended but
-// for the moment of posting.
-std::mutex& handOverLock() {
-    static std::mutex lock;
-    return lock;
-}
-
 template <class F>
 void postToMain(QCoreApplication& app, F&& action) {
-    std::lock_guard guard(handOverLock());
-    QMetaObject::invokeMethod(
-        &app,
-        [action = std::forward<F>(action)]() mutable {
-            { std::lock_guard guard(handOverLock()); }
-            action();
-        },
-        Qt::QueuedConnection);
+    threads::postQueued(&app, std::forward<F>(action));
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "platform/capture/camera/generic_filter.h"
 
+#include "platform/threads/queued_call.h"
 #include "platform/ui/application.h"
 
 namespace capture {
@@ -59,8 +60,7 @@ bool TVLGenericFilter::claimDrainPost() {
 }
 
 void TVLGenericFilter::postDrain() {
-    QMetaObject::invokeMethod(
-        this, [this] { ui::Application::guard([this] { drain(); }); }, Qt::QueuedConnection);
+    threads::postQueued(this, [this] { ui::Application::guard([this] { drain(); }); });
 }
 
 void TVLGenericFilter::drain() {

@@ -2,6 +2,7 @@
 
 #include <QPainter>
 
+#include "platform/threads/queued_call.h"
 #include "platform/ui/application.h"
 #include "platform/ui/picture_placement.h"
 
@@ -54,7 +55,7 @@ void TVLDSImageDisplay::frameArrived(const VideoFrame& frame) {
         repaintAsked_ = true;
     }
     // Queued to the main thread; dropped by Qt if the widget is gone by then.
-    QMetaObject::invokeMethod(this, [this] { ui::Application::guard([this] { update(); }); }, Qt::QueuedConnection);
+    threads::postQueued(this, [this] { ui::Application::guard([this] { update(); }); });
 }
 
 void TVLDSImageDisplay::paintEvent(QPaintEvent*) {

@@ -2,6 +2,7 @@
 
 #include "platform/capture/capture_error.h"
 #include "platform/capture/recorder/worker.h"
+#include "platform/threads/queued_call.h"
 #include "platform/ui/application.h"
 
 #include <gst/gst.h>
@@ -14,13 +15,10 @@ TVLDSVideoLogger::TVLDSVideoLogger(QObject* owner) : QObject(owner) {
     // The worker reports on its own thread; the report is carried to the main thread,
     // and dropped there if the recorder is gone by then.
     worker_ = std::make_unique<recorder::RecorderWorker>([this](const QString& problem) {
-        QMetaObject::invokeMethod(
-            this,
-            [this, problem] {
-                emit writeFailed(problem);
-                ui::Application::guard([&] { throw ECaptureError(problem.toStdString()); });
-            },
-            Qt::QueuedConnection);
+        threads::postQueued(this, [this, problem] {
+            emit writeFailed(problem);
+            ui::Application::guard([&] { throw ECaptureError(problem.toStdString()); });
+        });
     });
 }
 
