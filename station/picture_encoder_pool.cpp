@@ -32,7 +32,7 @@ void PictureEncoderPool::submit(const ui::TPicture& picture) {
     if (picture.isEmpty() || picture.isEncoded()) return;
     bool wantWorker = false;
     {
-        std::lock_guard lock(mutex_);
+        threads::MutexLock lock(mutex_);
         const auto same = [&](const ui::TPicture& p) { return p.sharesGraphicWith(picture); };
         if (std::any_of(queue_.begin(), queue_.end(), same) || std::any_of(inFlight_.begin(), inFlight_.end(), same))
             return;
@@ -46,7 +46,7 @@ void PictureEncoderPool::submit(const ui::TPicture& picture) {
 bool PictureEncoderPool::encodeOneHere() {
     ui::TPicture picture;
     {
-        std::lock_guard lock(mutex_);
+        threads::MutexLock lock(mutex_);
         if (queue_.empty()) return false;
         picture = takeLocked();
     }
@@ -57,7 +57,7 @@ bool PictureEncoderPool::encodeOneHere() {
 
 void PictureEncoderPool::dropQueued() {
     std::deque<ui::TPicture> dropped;  // released outside the lock
-    std::lock_guard lock(mutex_);
+    threads::MutexLock lock(mutex_);
     dropped.swap(queue_);
 }
 
@@ -65,9 +65,9 @@ void PictureEncoderPool::work(const std::stop_token& stop) {
     for (;;) {
         ui::TPicture picture;
         {
-            std::unique_lock lock(mutex_);
+            threads::MutexLock lock(mutex_);
             ++idle_;
-            queued_.wait(lock, stop, [this] { return !queue_.empty(); });
+            queued_.wait(lock, stop, [this]() REQUIRES(mutex_) { return !queue_.empty(); });
             --idle_;
             if (stop.stop_requested()) return;
             picture = takeLocked();
@@ -85,7 +85,7 @@ ui::TPicture PictureEncoderPool::takeLocked() {
 }
 
 void PictureEncoderPool::finish(const ui::TPicture& picture) {
-    std::lock_guard lock(mutex_);
+    threads::MutexLock lock(mutex_);
     std::erase_if(inFlight_, [&](const ui::TPicture& p) { return p.sharesGraphicWith(picture); });
 }
 

@@ -19,11 +19,11 @@
 #include <cstddef>
 #include <deque>
 #include <functional>
-#include <mutex>
 #include <stop_token>
 #include <thread>
 #include <vector>
 
+#include "platform/threads/mutex.h"
 #include "platform/ui/picture.h"
 
 class PictureEncoderPool {
@@ -42,30 +42,31 @@ public:
 
     // Queues the picture for encoding, unless it is empty, encoded, queued or being
     // encoded already, and starts a worker when fewer are free than pictures wait.
-    void submit(const ui::TPicture& picture);
+    void submit(const ui::TPicture& picture) EXCLUDES(mutex_);
     // Encodes on this thread the first picture no worker has taken yet; false when none
     // waits. A failing encode is left for the picture's save to meet and report.
-    bool encodeOneHere();
+    bool encodeOneHere() EXCLUDES(mutex_);
     // Forgets the pictures no worker has taken yet.
-    void dropQueued();
+    void dropQueued() EXCLUDES(mutex_);
 
     std::size_t workerCount() const { return workers_.size(); }
 
 private:
     // Starts one more worker; false when no thread could be started.
     bool startWorker();
-    void work(const std::stop_token& stop);
-    // Takes the first queued picture into inFlight_; call with mutex_ held and a non-empty queue.
-    ui::TPicture takeLocked();
-    void finish(const ui::TPicture& picture);
+    void work(const std::stop_token& stop) EXCLUDES(mutex_);
+    // Takes the first queued picture into inFlight_; the queue must not be empty.
+    ui::TPicture takeLocked() REQUIRES(mutex_);
+    void finish(const ui::TPicture& picture) EXCLUDES(mutex_);
     static void encodeQuietly(const ui::TPicture& picture);
 
     const std::size_t maxWorkers_;
     const ThreadStarter start_;
-    std::mutex mutex_;
-    std::condition_variable_any queued_;  // signalled when a picture is queued
-    std::deque<ui::TPicture> queue_;      // GUARDED_BY(mutex_)
-    std::vector<ui::TPicture> inFlight_;  // GUARDED_BY(mutex_): taken and being encoded
-    std::size_t idle_ = 0;                // GUARDED_BY(mutex_): workers waiting for a picture
+    threads::Mutex mutex_;
+    // Signalled when a picture is queued; the _any kind, for its wait that a stop ends.
+    std::condition_variable_any queued_;
+    std::deque<ui::TPicture> queue_ GUARDED_BY(mutex_);
+    std::vector<ui::TPicture> inFlight_ GUARDED_BY(mutex_);  // taken and being encoded
+    std::size_t idle_ GUARDED_BY(mutex_) = 0;                // workers waiting for a picture
     std::vector<std::jthread> workers_;   // owner's thread only; last, so joined before the fields above go
 };

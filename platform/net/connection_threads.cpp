@@ -28,7 +28,7 @@ void ConnectionThreads::serve(const std::shared_ptr<Shared>& shared, const std::
     }
     context.close();
     {
-        std::lock_guard guard(shared->lock);
+        threads::MutexLock guard(shared->lock);
         entry->finished = true;
     }
     shared->finished.notify_all();
@@ -37,7 +37,7 @@ void ConnectionThreads::serve(const std::shared_ptr<Shared>& shared, const std::
 void ConnectionThreads::start(std::shared_ptr<TIdContext> context) {
     std::vector<std::shared_ptr<Entry>> ended;
     {
-        std::lock_guard guard(shared_->lock);
+        threads::MutexLock guard(shared_->lock);
         if (shared_->stopped) {
             context->disconnect();
             context->close();
@@ -60,10 +60,10 @@ void ConnectionThreads::start(std::shared_ptr<TIdContext> context) {
 }
 
 void ConnectionThreads::stopAll(std::chrono::milliseconds patience) {
-    std::unique_lock guard(shared_->lock);
+    threads::MutexLock guard(shared_->lock);
     shared_->stopped = true;
     for (const auto& entry : shared_->entries) entry->context->disconnect();
-    auto allFinished = [&] {
+    auto allFinished = [&]() REQUIRES(shared_->lock) {
         for (const auto& entry : shared_->entries)
             if (!entry->finished) return false;
         return true;
@@ -80,7 +80,7 @@ void ConnectionThreads::stopAll(std::chrono::milliseconds patience) {
 }
 
 std::size_t ConnectionThreads::count() const {
-    std::lock_guard guard(shared_->lock);
+    threads::MutexLock guard(shared_->lock);
     return shared_->entries.size();
 }
 

@@ -4,15 +4,14 @@
 // the connection ends. A failure of either event ends that connection silently.
 
 #include <chrono>
-#include <condition_variable>
 #include <cstddef>
 #include <functional>
 #include <list>
 #include <memory>
-#include <mutex>
 #include <thread>
 
 #include "platform/net/context.h"
+#include "platform/threads/mutex.h"
 
 namespace net {
 
@@ -48,13 +47,15 @@ private:
     struct Entry {
         std::shared_ptr<TIdContext> context;
         std::thread thread;     // set under Shared::lock before the thread can finish
-        bool finished = false;  // guarded by Shared::lock
+        // With Shared::lock held, which the analysis cannot name from here (the lock
+        // belongs to the Shared that lists the entry).
+        bool finished = false;
     };
     struct Shared {
-        mutable std::mutex lock;
-        std::condition_variable finished;
-        std::list<std::shared_ptr<Entry>> entries;  // guarded by lock
-        bool stopped = false;                       // guarded by lock
+        mutable threads::Mutex lock;
+        threads::CondVar finished;
+        std::list<std::shared_ptr<Entry>> entries GUARDED_BY(lock);
+        bool stopped GUARDED_BY(lock) = false;
     };
 
     static void serve(const std::shared_ptr<Shared>& shared, const std::shared_ptr<Entry>& entry,

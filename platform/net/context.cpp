@@ -20,7 +20,7 @@ void TIdContext::synchronize(std::function<void()> onMain) {
 }
 
 void TIdContext::disconnect() {
-    std::lock_guard guard(socketLock_);
+    threads::MutexLock guard(socketLock_);
     disconnected_ = true;
     // Shut down, not closed: the connection thread may be inside recv() on it, and a
     // closed number could be reused by another socket before that call returns.
@@ -28,12 +28,12 @@ void TIdContext::disconnect() {
 }
 
 bool TIdContext::connected() const {
-    std::lock_guard guard(socketLock_);
+    threads::MutexLock guard(socketLock_);
     return !disconnected_ && socket_.valid();
 }
 
 void TIdContext::close() {
-    std::lock_guard guard(socketLock_);
+    threads::MutexLock guard(socketLock_);
     disconnected_ = true;
     socket_.reset();
 }

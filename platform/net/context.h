@@ -6,11 +6,11 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <mutex>
 
 #include "platform/net/io_handler.h"
 #include "platform/net/main_thread_gate.h"
 #include "platform/core/unique_fd.h"
+#include "platform/threads/mutex.h"
 
 namespace net {
 
@@ -41,20 +41,20 @@ public:
 
     // Any thread. Ends the connection: a read under way returns with the connection
     // closed, and connected() turns false. The socket stays open until close().
-    void disconnect();
-    bool connected() const;
+    void disconnect() EXCLUDES(socketLock_);
+    bool connected() const EXCLUDES(socketLock_);
 
     // Connection thread, once it has stopped reading: releases the socket.
-    void close();
+    void close() EXCLUDES(socketLock_);
 
 private:
     const QString peerIP_;
     const std::uint16_t peerPort_;
     const std::shared_ptr<MainThreadGate> gate_;
 
-    mutable std::mutex socketLock_;
-    core::UniqueFd socket_;      // guarded by socketLock_ (closing); read by ioHandler_ on the connection thread
-    bool disconnected_ = false;  // guarded by socketLock_
+    mutable threads::Mutex socketLock_;
+    core::UniqueFd socket_ GUARDED_BY(socketLock_);  // its number is read by ioHandler_ on the connection thread
+    bool disconnected_ GUARDED_BY(socketLock_) = false;
     TIdIOHandler ioHandler_;     // connection thread only
 };
 

@@ -8,6 +8,7 @@
 
 #include "platform/net/exceptions.h"
 #include "platform/core/application.h"
+#include "platform/threads/queued_call.h"
 
 namespace net {
 namespace {
@@ -18,25 +19,9 @@ QCoreApplication& application() {
     return *app;
 }
 
-// Qt's event queue synchronises through its own futex-based lock, which thread sanitizer
-// builds (with an uninstrumented Qt) cannot see. Posting under this lock and taking it
-// before a hand-over runs makes the order of the two visible to them; uncontended but
-// for the moment of posting.
-std::mutex& handOverLock() {
-    static std::mutex lock;
-    return lock;
-}
-
 template <class F>
 void postToMain(QCoreApplication& app, F&& action) {
-    std::lock_guard guard(handOverLock());
-    QMetaObject::invokeMethod(
-        &app,
-        [action = std::forward<F>(action)]() mutable {
-            { std::lock_guard guard(handOverLock()); }
-            action();
-        },
-        Qt::QueuedConnection);
+    threads::postQueued(&app, std::forward<F>(action));
 }
 
 }  // namespace
@@ -46,18 +31,18 @@ std::shared_ptr<MainThreadGate> MainThreadGate::create(std::size_t maxCallsOnMai
 }
 
 std::size_t MainThreadGate::callsOnMain() const {
-    std::lock_guard guard(lock_);
+    threads::MutexLock guard(lock_);
     return callsOnMain_;
 }
 
 bool MainThreadGate::isOpen() const {
-    std::lock_guard guard(lock_);
+    threads::MutexLock guard(lock_);
     return open_;
 }
 
 void MainThreadGate::close() {
     {
-        std::lock_guard guard(lock_);
+        threads::MutexLock guard(lock_);
         open_ = false;
         for (const auto& pending : waiting_) pending->cancelled = true;
     }
@@ -81,10 +66,10 @@ void MainThreadGate::call(std::function<void()> action) {
     }
     auto pending = std::make_shared<Pending>();
     {
-        std::unique_lock guard(lock_);
+        threads::MutexLock guard(lock_);
         if (!open_) throw EIdConnClosedGracefully();
         waiting_.push_back(pending);
-        room_.wait(guard, [&] { return pending->cancelled || callsOnMain_ < maxCallsOnMain_; });
+        room_.wait(guard, [&]() REQUIRES(lock_) { return pending->cancelled || callsOnMain_ < maxCallsOnMain_; });
         if (pending->cancelled) {
             waiting_.erase(std::find(waiting_.begin(), waiting_.end(), pending));
             throw EIdConnClosedGracefully();
@@ -96,7 +81,7 @@ void MainThreadGate::call(std::function<void()> action) {
     // freed place: with thousands waiting, waking them all would stampede for one place.
     auto release = [self = shared_from_this(), pending](std::exception_ptr failure, bool finished) {
         {
-            std::lock_guard guard(self->lock_);
+            threads::MutexLock guard(self->lock_);
             pending->failure = std::move(failure);
             pending->finished = finished;
             --self->callsOnMain_;
@@ -108,7 +93,7 @@ void MainThreadGate::call(std::function<void()> action) {
         postToMain(app, [self = shared_from_this(), pending, release, action = std::move(action)] {
             bool cancelled = false;
             {
-                std::lock_guard guard(self->lock_);
+                threads::MutexLock guard(self->lock_);
                 cancelled = pending->cancelled;
             }
             if (cancelled) {  // dropped: the gate closed before its turn
@@ -125,13 +110,13 @@ void MainThreadGate::call(std::function<void()> action) {
         });
     } catch (...) {
         release(std::current_exception(), false);
-        std::lock_guard guard(lock_);
+        threads::MutexLock guard(lock_);
         waiting_.erase(std::find(waiting_.begin(), waiting_.end(), pending));
         throw;
     }
 
-    std::unique_lock guard(lock_);
-    changed_.wait(guard, [&] { return pending->finished || pending->cancelled; });
+    threads::MutexLock guard(lock_);
+    changed_.wait(guard, [&]() REQUIRES(lock_) { return pending->finished || pending->cancelled; });
     waiting_.erase(std::find(waiting_.begin(), waiting_.end(), pending));
     if (!pending->finished) throw EIdConnClosedGracefully();
     if (pending->failure) std::rethrow_exception(pending->failure);

@@ -11,13 +11,13 @@
 // stack holds at most that many of them.
 // A QCoreApplication must exist while hand-overs are posted.
 
-#include <condition_variable>
 #include <cstddef>
 #include <exception>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <vector>
+
+#include "platform/threads/mutex.h"
 
 namespace net {
 
@@ -38,31 +38,33 @@ public:
     // finish, in no particular order. Throws EIdConnClosedGracefully when the gate is
     // closed before `action` finished (it may still be running, or be dropped).
     // Called on the main thread it runs `action` at once.
-    void call(std::function<void()> action);
+    void call(std::function<void()> action) EXCLUDES(lock_);
 
     // Any thread; closing twice is harmless.
-    void close();
-    bool isOpen() const;
+    void close() EXCLUDES(lock_);
+    bool isOpen() const EXCLUDES(lock_);
 
     // Any thread. Waited-for hand-overs posted and not yet finished or dropped.
-    std::size_t callsOnMain() const;
+    std::size_t callsOnMain() const EXCLUDES(lock_);
 
 private:
     explicit MainThreadGate(std::size_t maxCallsOnMain) : maxCallsOnMain_(maxCallsOnMain) {}
 
+    // Read and written with the gate's lock_ held, which the analysis cannot name from
+    // here (it belongs to the gate, not to the call).
     struct Pending {
-        bool finished = false;  // guarded by lock_
-        bool cancelled = false; // guarded by lock_
-        std::exception_ptr failure;  // guarded by lock_
+        bool finished = false;
+        bool cancelled = false;
+        std::exception_ptr failure;
     };
 
     const std::size_t maxCallsOnMain_;
-    mutable std::mutex lock_;
-    std::condition_variable changed_;  // a call finished or was dropped, or the gate closed
-    std::condition_variable room_;     // a place on the main thread came free, or the gate closed
-    bool open_ = true;                               // guarded by lock_
-    std::size_t callsOnMain_ = 0;                    // guarded by lock_
-    std::vector<std::shared_ptr<Pending>> waiting_;  // guarded by lock_
+    mutable threads::Mutex lock_;
+    threads::CondVar changed_;  // a call finished or was dropped, or the gate closed
+    threads::CondVar room_;     // a place on the main thread came free, or the gate closed
+    bool open_ GUARDED_BY(lock_) = true;
+    std::size_t callsOnMain_ GUARDED_BY(lock_) = 0;
+    std::vector<std::shared_ptr<Pending>> waiting_ GUARDED_BY(lock_);
 };
 
 }  // namespace net

@@ -8,18 +8,18 @@
 namespace capture {
 
 void FrameFanOut::link(FrameSink* sink) {
-    std::lock_guard lock(mutex_);
+    threads::MutexLock lock(mutex_);
     if (sink != nullptr && std::find(sinks_.begin(), sinks_.end(), sink) == sinks_.end()) sinks_.push_back(sink);
 }
 
 void FrameFanOut::unlink(FrameSink* sink) {
-    std::unique_lock lock(mutex_);
+    threads::MutexLock lock(mutex_);
     sinks_.erase(std::remove(sinks_.begin(), sinks_.end(), sink), sinks_.end());
-    idle_.wait(lock, [&] { return inFlight_ != sink; });
+    idle_.wait(lock, [&]() REQUIRES(mutex_) { return inFlight_ != sink; });
 }
 
 std::vector<FrameSink*> FrameFanOut::snapshot() const {
-    std::lock_guard lock(mutex_);
+    threads::MutexLock lock(mutex_);
     return sinks_;
 }
 
@@ -28,7 +28,7 @@ void FrameFanOut::deliver(const VideoFrame& frame) {
     // queue) and the main thread must still be able to link, unlink and stop.
     for (FrameSink* sink : snapshot()) {
         {
-            std::lock_guard lock(mutex_);
+            threads::MutexLock lock(mutex_);
             if (std::find(sinks_.begin(), sinks_.end(), sink) == sinks_.end()) continue;  // unlinked meanwhile
             inFlight_ = sink;
         }
@@ -41,7 +41,7 @@ void FrameFanOut::deliver(const VideoFrame& frame) {
             g_warning("A frame sink failed");
         }
         {
-            std::lock_guard lock(mutex_);
+            threads::MutexLock lock(mutex_);
             inFlight_ = nullptr;
         }
         idle_.notify_all();

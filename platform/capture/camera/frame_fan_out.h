@@ -3,21 +3,20 @@
 // to every one of them on the streaming thread.
 
 #include <atomic>
-#include <condition_variable>
-#include <mutex>
 #include <vector>
 
 #include "platform/capture/video_frame.h"
+#include "platform/threads/mutex.h"
 
 namespace capture {
 
 class FrameFanOut {
 public:
     // Main thread. A sink is linked once; linking it again changes nothing.
-    void link(FrameSink* sink);
+    void link(FrameSink* sink) EXCLUDES(mutex_);
     // Main thread. Returns once no frame is being handed to `sink`; a sink that may
     // be waiting inside frameArrived must have been released (stopWaiting) first.
-    void unlink(FrameSink* sink);
+    void unlink(FrameSink* sink) EXCLUDES(mutex_);
 
     // Whether frames are handed out at all; off while the capture is not running.
     // Any thread.
@@ -25,19 +24,19 @@ public:
     bool isOpen() const { return open_.load(); }
 
     // Streaming thread: offers the frame to every linked sink, in link order.
-    void deliver(const VideoFrame& frame);
+    void deliver(const VideoFrame& frame) EXCLUDES(mutex_);
 
     // Main thread: tells every linked sink.
     void stopWaiting();
     void streamEnded();
 
 private:
-    std::vector<FrameSink*> snapshot() const;
+    std::vector<FrameSink*> snapshot() const EXCLUDES(mutex_);
 
-    mutable std::mutex mutex_;
-    std::condition_variable idle_;
-    std::vector<FrameSink*> sinks_;  // guarded by mutex_
-    FrameSink* inFlight_ = nullptr;  // guarded by mutex_: the sink inside frameArrived
+    mutable threads::Mutex mutex_;
+    threads::CondVar idle_;
+    std::vector<FrameSink*> sinks_ GUARDED_BY(mutex_);
+    FrameSink* inFlight_ GUARDED_BY(mutex_) = nullptr;  // the sink inside frameArrived
     std::atomic<bool> open_{false};
 };
 

@@ -1,32 +1,33 @@
 #include "platform/capture/camera/generic_filter.h"
 
 #include "platform/core/application.h"
+#include "platform/threads/queued_call.h"
 
 namespace capture {
 
 TVLGenericFilter::TVLGenericFilter(QObject* owner) : QObject(owner) {}
 
 void TVLGenericFilter::setEnabled(bool enabled) {
-    std::lock_guard lock(mutex_);
+    threads::MutexLock lock(mutex_);
     enabled_ = enabled;
 }
 
 bool TVLGenericFilter::Enabled() const {
-    std::lock_guard lock(mutex_);
+    threads::MutexLock lock(mutex_);
     return enabled_;
 }
 
 std::size_t TVLGenericFilter::pendingCount() const {
-    std::lock_guard lock(mutex_);
+    threads::MutexLock lock(mutex_);
     return pending_.size();
 }
 
 void TVLGenericFilter::frameArrived(const VideoFrame& frame) {
     bool post = false;
     {
-        std::unique_lock lock(mutex_);
+        threads::MutexLock lock(mutex_);
         if (!enabled_) return;
-        notFull_.wait(lock, [this] { return pending_.size() < kCapacity || released_; });
+        notFull_.wait(lock, [this]() REQUIRES(mutex_) { return pending_.size() < kCapacity || released_; });
         if (pending_.size() >= kCapacity) return;  // released while full: the stream is going down
         pending_.push_back(frame);
         post = claimDrainPost();
@@ -36,7 +37,7 @@ void TVLGenericFilter::frameArrived(const VideoFrame& frame) {
 
 void TVLGenericFilter::stopWaiting() {
     {
-        std::lock_guard lock(mutex_);
+        threads::MutexLock lock(mutex_);
         released_ = true;
     }
     notFull_.notify_all();
@@ -45,7 +46,7 @@ void TVLGenericFilter::stopWaiting() {
 void TVLGenericFilter::streamEnded() {
     std::deque<VideoFrame> discarded;  // released outside the lock
     {
-        std::lock_guard lock(mutex_);
+        threads::MutexLock lock(mutex_);
         discarded.swap(pending_);
         released_ = false;
     }
@@ -59,14 +60,13 @@ bool TVLGenericFilter::claimDrainPost() {
 }
 
 void TVLGenericFilter::postDrain() {
-    QMetaObject::invokeMethod(
-        this, [this] { core::Application::guard([this] { drain(); }); }, Qt::QueuedConnection);
+    threads::postQueued(this, [this] { core::Application::guard([this] { drain(); }); });
 }
 
 void TVLGenericFilter::drain() {
     {
         // From here on a frame that arrives posts a drain of its own, so none is left behind.
-        std::lock_guard lock(mutex_);
+        threads::MutexLock lock(mutex_);
         drainPosted_ = false;
     }
     for (;;) {
@@ -74,7 +74,7 @@ void TVLGenericFilter::drain() {
         bool deliver = false;
         bool post = false;
         {
-            std::lock_guard lock(mutex_);
+            threads::MutexLock lock(mutex_);
             if (pending_.empty()) return;
             frame = std::move(pending_.front());
             pending_.pop_front();

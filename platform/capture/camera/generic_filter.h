@@ -18,13 +18,12 @@
 // inside frameArrived any more).
 
 #include <QObject>
-#include <condition_variable>
 #include <cstddef>
 #include <deque>
 #include <functional>
-#include <mutex>
 
 #include "platform/capture/video_frame.h"
+#include "platform/threads/mutex.h"
 
 namespace capture {
 
@@ -37,8 +36,8 @@ public:
     explicit TVLGenericFilter(QObject* owner);
 
     // Any thread.
-    void setEnabled(bool enabled);
-    bool Enabled() const;
+    void setEnabled(bool enabled) EXCLUDES(mutex_);
+    bool Enabled() const EXCLUDES(mutex_);
 
     // Called on the main thread for each frame delivered, through core::Application::guard:
     // a failure reaches the application's failure handler and later frames still arrive.
@@ -46,30 +45,30 @@ public:
     std::function<void(const VideoFrame& InBuffer)> OnProcessData;
 
     // Streaming thread.
-    void frameArrived(const VideoFrame& frame) override;
+    void frameArrived(const VideoFrame& frame) EXCLUDES(mutex_) override;
     // Main thread: a producer waiting on a full queue returns at once, and until
     // streamEnded no new wait begins (a frame that finds the queue full is then dropped;
     // the stream is being brought down and its pending frames go with it).
-    void stopWaiting() override;
+    void stopWaiting() EXCLUDES(mutex_) override;
     // Main thread: the pending frames are discarded; a new stream may wait again.
-    void streamEnded() override;
+    void streamEnded() EXCLUDES(mutex_) override;
 
     // Any thread: frames queued and not yet taken.
-    std::size_t pendingCount() const;
+    std::size_t pendingCount() const EXCLUDES(mutex_);
 
 private:
-    void drain();
-    // Posts a drain unless one is already posted and not yet begun. Call with mutex_ held;
-    // returns whether the caller must post (outside the lock).
-    bool claimDrainPost();
-    void postDrain();
+    void drain() EXCLUDES(mutex_);
+    // Posts a drain unless one is already posted and not yet begun; returns whether the
+    // caller must post (outside the lock).
+    bool claimDrainPost() REQUIRES(mutex_);
+    void postDrain() EXCLUDES(mutex_);
 
-    mutable std::mutex mutex_;
-    std::condition_variable notFull_;  // signalled when a frame is taken or waiting ends
-    bool enabled_ = true;              // guarded by mutex_
-    std::deque<VideoFrame> pending_;   // guarded by mutex_
-    bool drainPosted_ = false;         // guarded by mutex_: a drain is posted and has not begun
-    bool released_ = false;            // guarded by mutex_: stopWaiting until streamEnded
+    mutable threads::Mutex mutex_;
+    threads::CondVar notFull_;  // signalled when a frame is taken or waiting ends
+    bool enabled_ GUARDED_BY(mutex_) = true;
+    std::deque<VideoFrame> pending_ GUARDED_BY(mutex_);
+    bool drainPosted_ GUARDED_BY(mutex_) = false;  // a drain is posted and has not begun
+    bool released_ GUARDED_BY(mutex_) = false;     // stopWaiting until streamEnded
 };
 
 }  // namespace capture

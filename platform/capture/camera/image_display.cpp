@@ -3,6 +3,7 @@
 #include <QPainter>
 
 #include "platform/core/application.h"
+#include "platform/threads/queued_call.h"
 #include "platform/ui/picture_placement.h"
 
 namespace capture {
@@ -31,30 +32,30 @@ void TVLDSImageDisplay::setProportional(bool proportional) {
 }
 
 quint64 TVLDSImageDisplay::framesReceived() const {
-    std::lock_guard lock(mutex_);
+    threads::MutexLock lock(mutex_);
     return received_;
 }
 
 QSize TVLDSImageDisplay::latestFrameSize() const {
-    std::lock_guard lock(mutex_);
+    threads::MutexLock lock(mutex_);
     return latest_.isNull() ? QSize() : QSize(latest_.width(), latest_.height());
 }
 
 QImage TVLDSImageDisplay::latestImage() const {
-    std::lock_guard lock(mutex_);
+    threads::MutexLock lock(mutex_);
     return latest_.image();
 }
 
 void TVLDSImageDisplay::frameArrived(const VideoFrame& frame) {
     {
-        std::lock_guard lock(mutex_);
+        threads::MutexLock lock(mutex_);
         latest_ = frame;
         ++received_;
         if (repaintAsked_) return;  // the repaint already asked for paints this frame
         repaintAsked_ = true;
     }
     // Queued to the main thread; dropped by Qt if the widget is gone by then.
-    QMetaObject::invokeMethod(this, [this] { core::Application::guard([this] { update(); }); }, Qt::QueuedConnection);
+    threads::postQueued(this, [this] { core::Application::guard([this] { update(); }); });
 }
 
 void TVLDSImageDisplay::paintEvent(QPaintEvent*) {
@@ -62,7 +63,7 @@ void TVLDSImageDisplay::paintEvent(QPaintEvent*) {
         VideoFrame frame;
         quint64 sequence = 0;
         {
-            std::lock_guard lock(mutex_);
+            threads::MutexLock lock(mutex_);
             frame = latest_;
             sequence = received_;
             repaintAsked_ = false;

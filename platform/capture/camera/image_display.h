@@ -10,9 +10,9 @@
 // Unlink the display from the capture (or close the capture) before destroying it.
 
 #include <QWidget>
-#include <mutex>
 
 #include "platform/capture/video_frame.h"
+#include "platform/threads/mutex.h"
 
 namespace capture {
 
@@ -36,12 +36,12 @@ public:
     // Frames painted so far; each counts once however often it is repainted. Main thread.
     quint64 framesShown() const { return framesShown_; }
     // Any thread.
-    quint64 framesReceived() const;
-    QSize latestFrameSize() const;
-    QImage latestImage() const;  // shares the frame's pixels; null before the first frame
+    quint64 framesReceived() const EXCLUDES(mutex_);
+    QSize latestFrameSize() const EXCLUDES(mutex_);
+    QImage latestImage() const EXCLUDES(mutex_);  // shares the frame's pixels; null before the first frame
 
     // Streaming thread.
-    void frameArrived(const VideoFrame& frame) override;
+    void frameArrived(const VideoFrame& frame) EXCLUDES(mutex_) override;
     // Main thread: the last picture stays shown.
     void streamEnded() override {}
 
@@ -49,10 +49,10 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    mutable std::mutex mutex_;
-    VideoFrame latest_;           // guarded by mutex_
-    quint64 received_ = 0;        // guarded by mutex_
-    bool repaintAsked_ = false;   // guarded by mutex_
+    mutable threads::Mutex mutex_;
+    VideoFrame latest_ GUARDED_BY(mutex_);
+    quint64 received_ GUARDED_BY(mutex_) = 0;
+    bool repaintAsked_ GUARDED_BY(mutex_) = false;
     bool stretch_ = true;         // main thread only
     bool proportional_ = false;   // main thread only
     quint64 framesShown_ = 0;     // main thread only

@@ -3,6 +3,7 @@
 #include "platform/capture/capture_error.h"
 #include "platform/capture/recorder/worker.h"
 #include "platform/core/application.h"
+#include "platform/threads/queued_call.h"
 
 #include <gst/gst.h>
 
@@ -14,46 +15,43 @@ TVLDSVideoLogger::TVLDSVideoLogger(QObject* owner) : QObject(owner) {
     // The worker reports on its own thread; the report is carried to the main thread,
     // and dropped there if the recorder is gone by then.
     worker_ = std::make_unique<recorder::RecorderWorker>([this](const QString& problem) {
-        QMetaObject::invokeMethod(
-            this,
-            [this, problem] {
-                emit writeFailed(problem);
-                core::Application::guard([&] { throw ECaptureError(problem.toStdString()); });
-            },
-            Qt::QueuedConnection);
+        threads::postQueued(this, [this, problem] {
+            emit writeFailed(problem);
+            core::Application::guard([&] { throw ECaptureError(problem.toStdString()); });
+        });
     });
 }
 
 TVLDSVideoLogger::~TVLDSVideoLogger() {
     {
-        std::lock_guard lock(mutex_);
+        threads::MutexLock lock(mutex_);
         completeOpenFile();
     }
     worker_.reset();  // carries out what is queued, then joins
 }
 
 void TVLDSVideoLogger::setFileName(const QString& fileName) {
-    std::lock_guard lock(mutex_);
+    threads::MutexLock lock(mutex_);
     fileName_ = fileName;
 }
 
 QString TVLDSVideoLogger::FileName() const {
-    std::lock_guard lock(mutex_);
+    threads::MutexLock lock(mutex_);
     return fileName_;
 }
 
 void TVLDSVideoLogger::setEnabled(bool enabled) {
-    std::lock_guard lock(mutex_);
+    threads::MutexLock lock(mutex_);
     enabled_ = enabled;
 }
 
 bool TVLDSVideoLogger::Enabled() const {
-    std::lock_guard lock(mutex_);
+    threads::MutexLock lock(mutex_);
     return enabled_;
 }
 
 void TVLDSVideoLogger::setEncoderFactory(const QByteArray& factory) {
-    std::lock_guard lock(mutex_);
+    threads::MutexLock lock(mutex_);
     encoderFactory_ = factory;
 }
 
@@ -71,7 +69,7 @@ void TVLDSVideoLogger::completeOpenFile() {
 
 void TVLDSVideoLogger::frameArrived(const VideoFrame& frame) {
     if (frame.isNull() || frame.caps() == nullptr) return;
-    std::lock_guard lock(mutex_);
+    threads::MutexLock lock(mutex_);
     if (fileOpen_ && fileName_ != openName_) completeOpenFile();
     if (fileName_.isEmpty() || !enabled_) {
         if (fileOpen_) framesLeftOutPaused_ = true;
@@ -100,7 +98,7 @@ void TVLDSVideoLogger::frameArrived(const VideoFrame& frame) {
 }
 
 void TVLDSVideoLogger::streamEnded() {
-    std::lock_guard lock(mutex_);
+    threads::MutexLock lock(mutex_);
     completeOpenFile();
 }
 

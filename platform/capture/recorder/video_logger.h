@@ -33,13 +33,13 @@
 #include "platform/capture/recorder/clock.h"
 #include "platform/capture/video_frame.h"
 #include "platform/gst/handles.h"
+#include "platform/threads/mutex.h"
 
 #include <QByteArray>
 #include <QObject>
 #include <QString>
 #include <chrono>
 #include <memory>
-#include <mutex>
 #include <optional>
 
 namespace capture {
@@ -60,15 +60,15 @@ public:
     ~TVLDSVideoLogger() override;
 
     // Main thread; applied at the next frame.
-    void setFileName(const QString& fileName);
-    QString FileName() const;
-    void setEnabled(bool enabled);
-    bool Enabled() const;
+    void setFileName(const QString& fileName) EXCLUDES(mutex_);
+    QString FileName() const EXCLUDES(mutex_);
+    void setEnabled(bool enabled) EXCLUDES(mutex_);
+    bool Enabled() const EXCLUDES(mutex_);
 
     // The GStreamer element factory that compresses the frames ("jpegenc"). A name that
     // cannot be made, or an encoder that will not take the frames, gives uncompressed
     // files. Any thread; applies to the next file opened.
-    void setEncoderFactory(const QByteArray& factory);
+    void setEncoderFactory(const QByteArray& factory) EXCLUDES(mutex_);
 
     // Waits until no frame handed over so far waits to be written any more and every
     // completion asked for is done (the file is finished). Any thread but the streaming
@@ -76,26 +76,26 @@ public:
     bool waitForIdle(std::chrono::milliseconds timeout);
 
     // FrameSink.
-    void frameArrived(const VideoFrame& frame) override;  // streaming thread
-    void streamEnded() override;                          // main thread
+    void frameArrived(const VideoFrame& frame) EXCLUDES(mutex_) override;  // streaming thread
+    void streamEnded() EXCLUDES(mutex_) override;                          // main thread
 
 signals:
     // Main thread: the file could not be created or written; recording it has ended.
     void writeFailed(const QString& problem);
 
 private:
-    void completeOpenFile();  // mutex_ held
+    void completeOpenFile() REQUIRES(mutex_);
 
-    mutable std::mutex mutex_;
-    QString fileName_;                            // GUARDED_BY(mutex_)
-    bool enabled_ = true;                         // GUARDED_BY(mutex_)
-    QByteArray encoderFactory_{kDefaultEncoder};  // GUARDED_BY(mutex_)
+    mutable threads::Mutex mutex_;
+    QString fileName_ GUARDED_BY(mutex_);
+    bool enabled_ GUARDED_BY(mutex_) = true;
+    QByteArray encoderFactory_ GUARDED_BY(mutex_){kDefaultEncoder};
     // The open file, if any.
-    bool fileOpen_ = false;                              // GUARDED_BY(mutex_)
-    QString openName_;                                   // GUARDED_BY(mutex_)
-    gst::CapsHandle openCaps_;                                // GUARDED_BY(mutex_)
-    std::optional<recorder::RecordingClock> clock_;      // GUARDED_BY(mutex_)
-    bool framesLeftOutPaused_ = false;                   // GUARDED_BY(mutex_)
+    bool fileOpen_ GUARDED_BY(mutex_) = false;
+    QString openName_ GUARDED_BY(mutex_);
+    gst::CapsHandle openCaps_ GUARDED_BY(mutex_);
+    std::optional<recorder::RecordingClock> clock_ GUARDED_BY(mutex_);
+    bool framesLeftOutPaused_ GUARDED_BY(mutex_) = false;
     std::unique_ptr<recorder::RecorderWorker> worker_;  // thread-safe itself
 };
 

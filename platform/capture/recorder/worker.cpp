@@ -11,14 +11,14 @@ RecorderWorker::RecorderWorker(FailureCallback onFailure)
 
 RecorderWorker::~RecorderWorker() {
     {
-        std::lock_guard lock(mutex_);
+        threads::MutexLock lock(mutex_);
         enqueue(Command{Command::Kind::Quit, {}, {}, {}});
     }
     thread_.join();
 }
 
 bool RecorderWorker::write(const VideoFrame& frame, RecordingClock::Stamp stamp, const FileSpec* opens) {
-    std::lock_guard lock(mutex_);
+    threads::MutexLock lock(mutex_);
     if (queuedFrames_ + framesInPipeline_.load() >= kMaxWaitingFrames) return false;
     ++queuedFrames_;
     enqueue(Command{Command::Kind::Write, frame, stamp, opens ? std::make_unique<FileSpec>(*opens) : nullptr});
@@ -26,7 +26,7 @@ bool RecorderWorker::write(const VideoFrame& frame, RecordingClock::Stamp stamp,
 }
 
 void RecorderWorker::complete() {
-    std::lock_guard lock(mutex_);
+    threads::MutexLock lock(mutex_);
     enqueue(Command{Command::Kind::Complete, {}, {}, {}});
 }
 
@@ -37,8 +37,8 @@ void RecorderWorker::enqueue(Command command) {
 
 bool RecorderWorker::waitForIdle(std::chrono::milliseconds timeout) {
     const auto deadline = std::chrono::steady_clock::now() + timeout;
-    std::unique_lock lock(mutex_);
-    if (!idle_.wait_until(lock, deadline, [this] { return commands_.empty() && !busy_; })) return false;
+    threads::MutexLock lock(mutex_);
+    if (!idle_.wait_until(lock, deadline, [this]() REQUIRES(mutex_) { return commands_.empty() && !busy_; })) return false;
     // Frames inside the pipeline leave it on the pipeline's own thread, which does not
     // signal: look again every few milliseconds.
     while (framesInPipeline_.load() > 0) {
@@ -52,8 +52,8 @@ void RecorderWorker::run() {
     for (;;) {
         Command command;
         {
-            std::unique_lock lock(mutex_);
-            wake_.wait(lock, [this] { return !commands_.empty(); });
+            threads::MutexLock lock(mutex_);
+            wake_.wait(lock, [this]() REQUIRES(mutex_) { return !commands_.empty(); });
             command = std::move(commands_.front());
             commands_.pop_front();
             busy_ = true;
@@ -62,7 +62,7 @@ void RecorderWorker::run() {
         if (!quit) carryOut(command);
         command.frame = {};  // the capture's buffer goes back as soon as it is written
         {
-            std::lock_guard lock(mutex_);
+            threads::MutexLock lock(mutex_);
             // Counted as waiting until it is inside the pipeline, where the writer counts it.
             if (command.kind == Command::Kind::Write) --queuedFrames_;
             busy_ = false;
@@ -89,7 +89,7 @@ void RecorderWorker::carryOut(Command& command) {
         const FileSpec& spec = *command.opens;
         writer_ = std::make_unique<AviFileWriter>(spec.fileName, command.frame.caps(), spec.rate, spec.encoderFactory,
                                                   framesInPipeline_, [this] {
-                                                      std::lock_guard lock(mutex_);
+                                                      threads::MutexLock lock(mutex_);
                                                       enqueue(Command{Command::Kind::CheckWriter, {}, {}, {}});
                                                   });
         failureReported_ = false;

@@ -7,16 +7,15 @@
 
 #include "platform/capture/recorder/clock.h"
 #include "platform/capture/video_frame.h"
+#include "platform/threads/mutex.h"
 
 #include <QByteArray>
 #include <QString>
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <deque>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <thread>
 
 namespace capture::recorder {
@@ -49,12 +48,12 @@ public:
     // Queues `frame` with its time in the file; with `opens`, the frame first opens that
     // file (the previous one must have been completed). Returns false, and queues
     // nothing, when kMaxWaitingFrames frames wait. Never blocks. Any thread.
-    bool write(const VideoFrame& frame, RecordingClock::Stamp stamp, const FileSpec* opens);
+    bool write(const VideoFrame& frame, RecordingClock::Stamp stamp, const FileSpec* opens) EXCLUDES(mutex_);
     // Queues the completion of the open file. Never blocks. Any thread.
-    void complete();
+    void complete() EXCLUDES(mutex_);
     // Waits until every command given so far has been carried out and no frame waits
     // inside the pipeline. Any thread but the worker's; false when `timeout` passed first.
-    bool waitForIdle(std::chrono::milliseconds timeout);
+    bool waitForIdle(std::chrono::milliseconds timeout) EXCLUDES(mutex_);
 
 private:
     struct Command {
@@ -65,17 +64,17 @@ private:
         std::unique_ptr<FileSpec> opens;
     };
 
-    void run();
+    void run() EXCLUDES(mutex_);
     void carryOut(Command& command);
-    void enqueue(Command command);  // mutex_ held
+    void enqueue(Command command) REQUIRES(mutex_);
     void reportIfFailed();           // worker thread
 
-    std::mutex mutex_;
-    std::condition_variable wake_;            // a command was queued
-    std::condition_variable idle_;            // the queue ran empty
-    std::deque<Command> commands_;            // GUARDED_BY(mutex_)
-    int queuedFrames_ = 0;                    // GUARDED_BY(mutex_): Write commands not yet carried out
-    bool busy_ = false;                       // GUARDED_BY(mutex_): a command is being carried out
+    threads::Mutex mutex_;
+    threads::CondVar wake_;                    // a command was queued
+    threads::CondVar idle_;                    // the queue ran empty
+    std::deque<Command> commands_ GUARDED_BY(mutex_);
+    int queuedFrames_ GUARDED_BY(mutex_) = 0;  // Write commands not yet carried out
+    bool busy_ GUARDED_BY(mutex_) = false;     // a command is being carried out
     std::atomic<int> framesInPipeline_{0};    // frames inside the open file's source element
     const FailureCallback onFailure_;
     std::unique_ptr<AviFileWriter> writer_;   // worker thread only
