@@ -7,22 +7,28 @@
 #include <mutex>
 #include <utility>
 
-#include "platform/threads/hand_over.h"
-
 namespace threads {
+namespace detail {
+
+// Qt's event queue synchronises through its own futex-based lock, which thread
+// sanitizer builds (with an uninstrumented Qt) cannot see. Posting under this lock and
+// taking it before the call runs makes the order of the two visible to them;
+// uncontended but for the moment of posting.
+inline std::mutex& handOverLock() {
+    static std::mutex lock;
+    return lock;
+}
+
+}  // namespace detail
 
 // Queues `action` to run on `target`'s thread (dropped if `target` is destroyed first).
-//
-// Qt's event queue synchronises through its own futex-based lock, which thread
-// sanitizer builds (with an uninstrumented Qt) cannot see. Posting under the hand-over
-// lock and taking it before the call runs makes the order of the two visible to them.
 template <class F>
 void postQueued(QObject* target, F&& action) {
-    std::lock_guard guard(handOverLock());
+    std::lock_guard guard(detail::handOverLock());
     QMetaObject::invokeMethod(
         target,
         [action = std::forward<F>(action)]() mutable {
-            markHandOver();
+            { std::lock_guard guard(detail::handOverLock()); }
             action();
         },
         Qt::QueuedConnection);

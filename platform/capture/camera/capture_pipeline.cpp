@@ -5,7 +5,6 @@
 #include "platform/capture/bus_watch.h"
 #include "platform/capture/camera/capture_format.h"
 #include "platform/capture/capture_error.h"
-#include "platform/threads/hand_over.h"
 
 namespace capture {
 namespace {
@@ -75,26 +74,26 @@ CapturePipeline::CapturePipeline(GstDevice* video, GstDevice* audio, FrameCallba
         g_object_set(discard, "sync", FALSE, "async", FALSE, nullptr);
         link(audioSource, discard);
     }
-    threads::markHandOver();
+    streaming_.release();
 }
 
 CapturePipeline::~CapturePipeline() {
     // NULL joins every streaming thread, so the frame callback is over before `this` goes.
     gst_element_set_state(pipeline_.get(), GST_STATE_NULL);
-    threads::markHandOver();
+    streaming_.acquire();
 }
 
 GstBus* CapturePipeline::bus() const { return GST_ELEMENT_BUS(pipeline_.get()); }
 
 GstFlowReturn CapturePipeline::onNewSample(GstAppSink* appsink, gpointer self) {
     auto* pipeline = static_cast<CapturePipeline*>(self);
-    threads::markHandOver();
+    pipeline->streaming_.acquire();
     GstFlowReturn result = GST_FLOW_FLUSHING;
     if (auto sample = gst::SampleHandle::adopt(gst_app_sink_pull_sample(appsink))) {
         pipeline->onFrame_(sample.get());
         result = GST_FLOW_OK;
     }
-    threads::markHandOver();
+    pipeline->streaming_.release();
     return result;
 }
 

@@ -2,7 +2,6 @@
 
 #include "platform/capture/bus_watch.h"
 #include "platform/capture/recorder/avi_salvage.h"
-#include "platform/threads/hand_over.h"
 
 #include <QFile>
 #include <gst/app/gstappsrc.h>
@@ -109,24 +108,24 @@ bool AviFileWriter::build(const QString& path, GstCaps* caps, FrameRate rate, co
 
     const gst::PadHandle sourcePad = gst::PadHandle::adopt(gst_element_get_static_pad(source_, "src"));
     gst_pad_add_probe(sourcePad.get(), GST_PAD_PROBE_TYPE_BUFFER, &AviFileWriter::onBufferLeaves, this, nullptr);
-    threads::markHandOver();
+    streaming_.release();
     return true;
 }
 
 GstPadProbeReturn AviFileWriter::onBufferLeaves(GstPad*, GstPadProbeInfo*, gpointer self) {
     auto* writer = static_cast<AviFileWriter*>(self);
-    threads::markHandOver();
+    writer->streaming_.acquire();
     writer->leftSource_.fetch_add(1);
     writer->queued_.fetch_sub(1);
-    threads::markHandOver();
+    writer->streaming_.release();
     return GST_PAD_PROBE_OK;
 }
 
 GstBusSyncReply AviFileWriter::onBusMessage(GstBus*, GstMessage* message, gpointer self) {
     auto* writer = static_cast<AviFileWriter*>(self);
-    threads::markHandOver();
+    writer->streaming_.acquire();
     if (GST_MESSAGE_TYPE(message) == GST_MESSAGE_ERROR && writer->onError_) writer->onError_();
-    threads::markHandOver();
+    writer->streaming_.release();
     return GST_BUS_PASS;  // the message stays for checkForError
 }
 
@@ -183,7 +182,7 @@ void AviFileWriter::stop() {
     if (pipeline_) gst_element_set_state(pipeline_.get(), GST_STATE_NULL);
     // Messages posted while the pipeline is taken apart no longer reach this writer.
     if (bus_) gst_bus_set_sync_handler(bus_.get(), nullptr, nullptr, nullptr);
-    threads::markHandOver();
+    streaming_.acquire();
     // The source's thread has ended: frames still inside it will never leave.
     queued_.fetch_sub(pushed_ - leftSource_.load());
     pushed_ = leftSource_.load();
