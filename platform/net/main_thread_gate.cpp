@@ -119,7 +119,10 @@ void MainThreadGate::call(std::function<void()> action) {
     changed_.wait(guard, [&]() REQUIRES(lock_) { return pending->finished || pending->cancelled; });
     waiting_.erase(std::find(waiting_.begin(), waiting_.end(), pending));
     if (!pending->finished) throw EIdConnClosedGracefully();
-    if (pending->failure) std::rethrow_exception(pending->failure);
+    // Taken out rather than copied: the exception then ends on this thread, which
+    // handles it, and not on the main thread whenever it drops the posted call, where
+    // only the standard library's own reference count would order the two.
+    if (std::exception_ptr failure = std::move(pending->failure)) std::rethrow_exception(failure);
 }
 
 }  // namespace net

@@ -160,6 +160,8 @@ void TVLDSCapture::Stop() {
         throw ECaptureError(QStringLiteral("The capture could not stop: %1").arg(lastError_).toStdString());
     }
     running_ = false;
+    // The streaming thread has left the sinks; its frames are over for this thread too.
+    fanOut_.waitUntilIdle();
     // An error the stream posted before it stopped belongs to it, not to the next start.
     pipeline_->dropPendingMessages();
     fanOut_.streamEnded();

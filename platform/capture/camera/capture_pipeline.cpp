@@ -74,20 +74,27 @@ CapturePipeline::CapturePipeline(GstDevice* video, GstDevice* audio, FrameCallba
         g_object_set(discard, "sync", FALSE, "async", FALSE, nullptr);
         link(audioSource, discard);
     }
+    streaming_.release();
 }
 
 CapturePipeline::~CapturePipeline() {
     // NULL joins every streaming thread, so the frame callback is over before `this` goes.
     gst_element_set_state(pipeline_.get(), GST_STATE_NULL);
+    streaming_.acquire();
 }
 
 GstBus* CapturePipeline::bus() const { return GST_ELEMENT_BUS(pipeline_.get()); }
 
 GstFlowReturn CapturePipeline::onNewSample(GstAppSink* appsink, gpointer self) {
-    auto sample = gst::SampleHandle::adopt(gst_app_sink_pull_sample(appsink));
-    if (!sample) return GST_FLOW_FLUSHING;
-    static_cast<CapturePipeline*>(self)->onFrame_(sample.get());
-    return GST_FLOW_OK;
+    auto* pipeline = static_cast<CapturePipeline*>(self);
+    pipeline->streaming_.acquire();
+    GstFlowReturn result = GST_FLOW_FLUSHING;
+    if (auto sample = gst::SampleHandle::adopt(gst_app_sink_pull_sample(appsink))) {
+        pipeline->onFrame_(sample.get());
+        result = GST_FLOW_OK;
+    }
+    pipeline->streaming_.release();
+    return result;
 }
 
 void CapturePipeline::chooseFormat(int width, int height, bool current) {

@@ -16,6 +16,7 @@
 #include <functional>
 
 #include "platform/gst/handles.h"
+#include "platform/threads/hand_over.h"
 
 typedef struct _GstAppSink GstAppSink;
 
@@ -64,6 +65,7 @@ private:
     GstElement* convert_ = nullptr;     // owned by pipeline_
     gst::DeviceHandle videoDevice_;
     FrameCallback onFrame_;
+    threads::HandOver streaming_;  // between this thread and the frame callback's
 };
 
 }  // namespace capture

@@ -40,12 +40,16 @@ void FrameFanOut::deliver(const VideoFrame& frame) {
         } catch (...) {
             g_warning("A frame sink failed");
         }
-        {
-            threads::MutexLock lock(mutex_);
-            inFlight_ = nullptr;
-        }
+        threads::MutexLock lock(mutex_);
+        inFlight_ = nullptr;
+        // Under the lock: once a waiter holds it again, this call is done with idle_.
         idle_.notify_all();
     }
+}
+
+void FrameFanOut::waitUntilIdle() {
+    threads::MutexLock lock(mutex_);
+    idle_.wait(lock, [&]() REQUIRES(mutex_) { return inFlight_ == nullptr; });
 }
 
 void FrameFanOut::stopWaiting() {

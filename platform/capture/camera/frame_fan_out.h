@@ -23,6 +23,11 @@ public:
     void setOpen(bool open) { open_.store(open); }
     bool isOpen() const { return open_.load(); }
 
+    // Main thread, once the stream has stopped: returns when no frame is being handed
+    // to a sink, so what the streaming thread did in the sinks is over for this thread
+    // too, by this fan-out's own lock.
+    void waitUntilIdle() EXCLUDES(mutex_);
+
     // Streaming thread: offers the frame to every linked sink, in link order.
     void deliver(const VideoFrame& frame) EXCLUDES(mutex_);
 

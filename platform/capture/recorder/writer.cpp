@@ -108,19 +108,24 @@ bool AviFileWriter::build(const QString& path, GstCaps* caps, FrameRate rate, co
 
     const gst::PadHandle sourcePad = gst::PadHandle::adopt(gst_element_get_static_pad(source_, "src"));
     gst_pad_add_probe(sourcePad.get(), GST_PAD_PROBE_TYPE_BUFFER, &AviFileWriter::onBufferLeaves, this, nullptr);
+    streaming_.release();
     return true;
 }
 
 GstPadProbeReturn AviFileWriter::onBufferLeaves(GstPad*, GstPadProbeInfo*, gpointer self) {
     auto* writer = static_cast<AviFileWriter*>(self);
+    writer->streaming_.acquire();
     writer->leftSource_.fetch_add(1);
     writer->queued_.fetch_sub(1);
+    writer->streaming_.release();
     return GST_PAD_PROBE_OK;
 }
 
 GstBusSyncReply AviFileWriter::onBusMessage(GstBus*, GstMessage* message, gpointer self) {
     auto* writer = static_cast<AviFileWriter*>(self);
+    writer->streaming_.acquire();
     if (GST_MESSAGE_TYPE(message) == GST_MESSAGE_ERROR && writer->onError_) writer->onError_();
+    writer->streaming_.release();
     return GST_BUS_PASS;  // the message stays for checkForError
 }
 
@@ -175,6 +180,9 @@ void AviFileWriter::stop() {
     if (stopped_) return;
     stopped_ = true;
     if (pipeline_) gst_element_set_state(pipeline_.get(), GST_STATE_NULL);
+    // Messages posted while the pipeline is taken apart no longer reach this writer.
+    if (bus_) gst_bus_set_sync_handler(bus_.get(), nullptr, nullptr, nullptr);
+    streaming_.acquire();
     // The source's thread has ended: frames still inside it will never leave.
     queued_.fetch_sub(pushed_ - leftSource_.load());
     pushed_ = leftSource_.load();

@@ -14,6 +14,7 @@
 
 #include "platform/capture/recorder/clock.h"
 #include "platform/gst/handles.h"
+#include "platform/threads/hand_over.h"
 
 #include <QByteArray>
 #include <QString>
@@ -78,6 +79,7 @@ private:
     bool started_ = false;  // the pipeline played, so the file was created
     int pushed_ = 0;                // worker thread
     std::atomic<int> leftSource_{0};  // written by the source's streaming thread
+    threads::HandOver streaming_;     // between this thread and the pipeline's callbacks
 };
 
 }  // namespace capture::recorder
