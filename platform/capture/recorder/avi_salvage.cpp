@@ -16,6 +16,7 @@ namespace capture::recorder {
 namespace {
 
 constexpr std::uint32_t kKeyFrame = 0x10;  // AVIIF_KEYFRAME: every JPEG or raw frame stands alone
+constexpr std::uint32_t kHasIndex = 0x10;  // AVIF_HASINDEX in the main header's flags
 
 bool readAt(int fd, std::uint64_t offset, void* data, std::size_t size) {
     return ::pread(fd, data, size, off_t(offset)) == ssize_t(size);
@@ -64,8 +65,8 @@ bool listType(int fd, const Chunk& chunk, const char* type) {
 
 std::uint64_t afterChunk(const Chunk& chunk) { return chunk.offset + 8 + chunk.size + (chunk.size & 1); }
 
-// Where the frame totals live inside the header list: avih's total frames, and the
-// video stream header's length.
+// Where the frame totals live inside the header list: avih's total frames (its flags
+// stand just before), and the video stream header's length.
 struct Totals {
     std::uint64_t avihFrames = 0;
     std::uint64_t strhLength = 0;
@@ -118,9 +119,13 @@ int finishCutAvi(const QString& path) {
     // The frames written whole.
     const std::uint64_t moviData = movi.offset + 8;  // index offsets count from the list's type
     std::vector<Chunk> frames;
-    for (std::uint64_t at = movi.offset + 12; chunkAt(fd, at, size, chunk) && afterChunk(chunk) <= size && isFrameId(chunk);
-         at = afterChunk(chunk))
+    std::uint64_t at = movi.offset + 12;
+    for (; chunkAt(fd, at, size, chunk) && afterChunk(chunk) <= size && isFrameId(chunk); at = afterChunk(chunk))
         frames.push_back(chunk);
+    // The scan must end at the cut: a whole chunk of another kind after the frames (the
+    // muxer's index chunks and further RIFF parts of a file past 1 GiB) means more was
+    // written than this repair understands, and cutting there would throw it away.
+    if (chunkAt(fd, at, size, chunk) && afterChunk(chunk) <= size) return -1;
 
     // The index after the last frame kept; with no room for it, one frame fewer.
     for (;;) {
@@ -139,7 +144,12 @@ int finishCutAvi(const QString& path) {
         errno = 0;
         if (writeAt(fd, end, index.data(), index.size())) {
             const auto count = std::uint32_t(frames.size());
-            const bool patched = writeLe32(fd, 4, std::uint32_t(end + index.size() - 8)) &&
+            // The header's flags say the file has an index, as the muxer's own finish does;
+            // without that flag players ignore the index.
+            unsigned char flags[4];
+            const std::uint64_t flagsAt = totals.avihFrames - 4;
+            const bool patched = readAt(fd, flagsAt, flags, 4) && writeLe32(fd, flagsAt, le32(flags) | kHasIndex) &&
+                                 writeLe32(fd, 4, std::uint32_t(end + index.size() - 8)) &&
                                  writeLe32(fd, movi.offset + 4, std::uint32_t(end - moviData)) &&
                                  writeLe32(fd, totals.avihFrames, count) && writeLe32(fd, totals.strhLength, count);
             return patched ? int(count) : -1;

@@ -4,7 +4,9 @@
 // to a player. What can be kept is made a finished file in place: the frames written
 // whole stay, the cut one is cut off, the index is appended and the totals are
 // written into the header. A disk still too full for the index gives up the last
-// frames until it fits. Any thread; the file must no longer be written.
+// frames until it fits. A file that holds more after its frames than a cut (a file
+// past 1 GiB, with the muxer's own index chunks and further RIFF parts) is left as it
+// is. Any thread; the file must no longer be written.
 
 #include <QString>
 
