@@ -83,6 +83,42 @@ bool rewriteInPlace(const QByteArray& target, const QByteArray& bytes) {
     return fd.close() && ok;
 }
 
+// What replacing does where the new file may not take the old one's owner or group.
+enum class ForeignOwner {
+    RewriteInPlace,  // rewrite the old file where it is: renaming would hand it to this user
+    KeepWriter,      // the new file stays the writer's, which loses nothing that was written
+};
+
+// Replaces `target` by a new file holding `bytes`, written beside it and renamed over it.
+// When `old` describes the regular file replaced, the new one takes its owner, group and
+// permission bits; otherwise it gets `newFileMode` less the umask. With `sync`, the bytes
+// and then the folder are synced to the disk. Returns 0, or the errno of the step that
+// failed after removing the temporary file.
+int replaceByRename(const QByteArray& target, const QByteArray& bytes, mode_t newFileMode, const struct stat* old,
+                    ChangeOwner changeOwner, ForeignOwner foreignOwner, bool sync) {
+    TemporaryFile temporary;
+    if (!temporary.create(target, newFileMode)) return errno;
+    if (old) {
+        struct stat made {};
+        if (::fstat(temporary.fd(), &made) != 0) return errno;
+        // The owner goes before the mode: a change of owner may clear set-id bits.
+        if ((made.st_uid != old->st_uid || made.st_gid != old->st_gid) &&
+            changeOwner(temporary.fd(), old->st_uid, old->st_gid) != 0 &&
+            foreignOwner == ForeignOwner::RewriteInPlace) {
+            temporary.close();
+            return rewriteInPlace(target, bytes) ? 0 : (errno != 0 ? errno : EIO);
+        }
+        if (::fchmod(temporary.fd(), old->st_mode & 07777) != 0) return errno;
+    }
+    if (!writeAll(temporary.fd(), bytes)) return errno;
+    if (sync && ::fsync(temporary.fd()) != 0) return errno;
+    if (!temporary.close()) return errno;
+    if (::rename(temporary.path().constData(), target.constData()) != 0) return errno;
+    temporary.release();
+    if (sync) syncFolder(target.left(target.lastIndexOf('/') + 1));  // the path is absolute
+    return 0;
+}
+
 }  // namespace
 
 bool replaceFileContents(const QString& path, const QByteArray& bytes) {
@@ -95,33 +131,13 @@ bool replaceFileContents(const QString& path, const QByteArray& bytes, ChangeOwn
         const QString target = info.canonicalFilePath();
         if (!target.isEmpty()) info = QFileInfo(target);
     }
-    const QString folder = info.absolutePath();
-    if (!QDir().mkpath(folder)) return false;
+    if (!QDir().mkpath(info.absolutePath())) return false;
 
     const QByteArray target = QFile::encodeName(info.absoluteFilePath());
-    TemporaryFile temporary;
-    if (!temporary.create(target)) return false;
-
     struct stat old {};
-    if (::stat(target.constData(), &old) == 0 && S_ISREG(old.st_mode)) {
-        struct stat made {};
-        if (::fstat(temporary.fd(), &made) != 0) return false;
-        // The owner goes before the mode: a change of owner may clear set-id bits.
-        if ((made.st_uid != old.st_uid || made.st_gid != old.st_gid) &&
-            changeOwner(temporary.fd(), old.st_uid, old.st_gid) != 0) {
-            // Renaming would hand another user's file to this one.
-            temporary.close();
-            return rewriteInPlace(target, bytes);
-        }
-        if (::fchmod(temporary.fd(), old.st_mode & 07777) != 0) return false;
-    }
-    if (!writeAll(temporary.fd(), bytes)) return false;
-    if (::fsync(temporary.fd()) != 0) return false;
-    if (!temporary.close()) return false;
-    if (::rename(temporary.path().constData(), target.constData()) != 0) return false;
-    temporary.release();
-    syncFolder(QFile::encodeName(folder));
-    return true;
+    const bool replacesFile = ::stat(target.constData(), &old) == 0 && S_ISREG(old.st_mode);
+    return replaceByRename(target, bytes, 0666, replacesFile ? &old : nullptr, changeOwner,
+                           ForeignOwner::RewriteInPlace, true) == 0;
 }
 
 int replaceFileEntry(const QString& path, const QByteArray& bytes, mode_t newFileMode) {
@@ -129,28 +145,13 @@ int replaceFileEntry(const QString& path, const QByteArray& bytes, mode_t newFil
     struct stat old {};
     const bool replacesFile = ::lstat(target.constData(), &old) == 0 && S_ISREG(old.st_mode);
     if (replacesFile && (old.st_mode & 0222) == 0) return EACCES;
-
-    TemporaryFile temporary;
-    if (!temporary.create(target, newFileMode)) return errno;
-    if (replacesFile) {
-        // Only a privileged process may give a file away; without the privilege the
-        // new file keeps the writer as owner, which loses nothing that was written.
-        // The owner goes before the mode: a change of owner may clear set-id bits.
-        if (old.st_uid != ::geteuid() || old.st_gid != ::getegid()) {
-            [[maybe_unused]] const bool ownerKept = ::fchown(temporary.fd(), old.st_uid, old.st_gid) == 0;
-        }
-        if (::fchmod(temporary.fd(), old.st_mode & 07777) != 0) return errno;
-    }
     // Written whole and closed is enough here: a file system that cannot hold the bytes
     // refuses them at write or close, and the rename then never happens. Unlike the
     // settings, photographs are written twelve at a time on the main thread while the
-    // camera runs, so no fsync: it would hold the live picture for milliseconds per file.
+    // camera runs, so no sync: it would hold the live picture for milliseconds per file.
     // Replacing a file by rename is what journalling file systems keep whole on their own.
-    if (!writeAll(temporary.fd(), bytes)) return errno;
-    if (!temporary.close()) return errno;
-    if (::rename(temporary.path().constData(), target.constData()) != 0) return errno;
-    temporary.release();
-    return 0;
+    return replaceByRename(target, bytes, newFileMode, replacesFile ? &old : nullptr, &::fchown,
+                           ForeignOwner::KeepWriter, false);
 }
 
 }  // namespace storage
