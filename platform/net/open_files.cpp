@@ -1,10 +1,11 @@
 #include "platform/net/open_files.h"
 
-#include <dirent.h>
 #include <sys/resource.h>
 
 #include <cerrno>
 #include <limits>
+
+#include "platform/core/folder_entries.h"
 
 namespace net {
 
@@ -22,15 +23,12 @@ std::size_t freeDescriptors() {
         return std::numeric_limits<std::size_t>::max();
     // The listing of /proc/self/fd holds one entry per open descriptor, the listing's
     // own among them.
-    DIR* listing = ::opendir("/proc/self/fd");
-    if (listing == nullptr) {
+    const auto entries = core::folderEntries("/proc/self/fd");
+    if (!entries) {
         // No descriptor left for the listing, or no /proc to count in (then nothing is held back).
         return errno == EMFILE || errno == ENFILE ? 0 : std::numeric_limits<std::size_t>::max();
     }
-    std::size_t open = 0;
-    while (const dirent* entry = ::readdir(listing))
-        if (entry->d_name[0] != '.') ++open;
-    ::closedir(listing);
+    std::size_t open = entries->size();
     const auto soft = static_cast<std::size_t>(limit.rlim_cur);
     // The listing's descriptor is closed again: it does not count against what is free.
     open = open > 0 ? open - 1 : 0;

@@ -1,31 +1,25 @@
 #include "platform/ui/process_priority.h"
 
-#include <dirent.h>
 #include <sys/resource.h>
 #include <sys/types.h>
 
 #include <cerrno>
 #include <cstdlib>
-#include <memory>
 #include <set>
+
+#include "platform/core/folder_entries.h"
 
 namespace ui {
 
 namespace {
 
-struct DirCloser {
-    void operator()(DIR* dir) const { ::closedir(dir); }
-};
-
 // The ids of the process's threads now; empty when /proc cannot be read.
 std::set<pid_t> threadIds() {
     std::set<pid_t> ids;
-    std::unique_ptr<DIR, DirCloser> dir(::opendir("/proc/self/task"));
-    if (!dir) return ids;
-    while (const dirent* entry = ::readdir(dir.get())) {
+    for (const std::string& name : core::folderEntries("/proc/self/task").value_or(std::vector<std::string>())) {
         char* end = nullptr;
-        const long id = std::strtol(entry->d_name, &end, 10);
-        if (end != entry->d_name && *end == '\0' && id > 0) ids.insert(static_cast<pid_t>(id));
+        const long id = std::strtol(name.c_str(), &end, 10);
+        if (end != name.c_str() && *end == '\0' && id > 0) ids.insert(static_cast<pid_t>(id));
     }
     return ids;
 }
