@@ -25,7 +25,7 @@
 
 #include "platform/ui/picture.h"
 #include "station/frame_ring.h"
-#include "station/picture_encoder_pool.h"
+#include "station/photograph_pool.h"
 
 class QCheckBox;
 class QComboBox;
@@ -261,6 +261,7 @@ private:
     int refreshDepth_ = 0;  // actualizar_controles calls under way
     QWidget* pendingFocus_ = nullptr;
     bool closing_ = false;
-    // Encodes an event's slots while it waits, each once its frame is final for the event.
-    PictureEncoderPool encoderPool_;
+    // Encodes an event's slots while it waits, each once its frame is final for the event,
+    // and frees the older photographs an event's saves replaced.
+    PhotographPool photographPool_;
 };

@@ -6,6 +6,8 @@
 #include <QLineEdit>
 #include <QScopeGuard>
 #include <chrono>
+#include <span>
+#include <vector>
 
 #include "platform/capture/camera/generic_filter.h"
 #include "platform/capture/recorder/video_logger.h"
@@ -54,8 +56,10 @@ void TFFoto::Text(QObject*) {
         // The slots the wait will not reach, those after the target up to the slot written
         // last, hold the frames before the reading, final for this event: their encoding
         // starts now. The per-frame handler hands over the ones after it as they are stored.
+        std::vector<ui::TPicture> beforeTheReading;
         for (int j = 1; j <= kRingSlots - kFramesAfterTrigger; ++j)
-            encoderPool_.submit(fotos[static_cast<std::size_t>((indice_final + j - 1) % kRingSlots + 1)]);
+            beforeTheReading.push_back(fotos[static_cast<std::size_t>((indice_final + j - 1) % kRingSlots + 1)]);
+        photographPool_.submit(beforeTheReading);
     }
 
     // Wait until the frame that fills the target slot has been stored. Each pass opens
@@ -132,18 +136,23 @@ void TFFoto::mover_fotos(const QString& destino) {
     if (!QDir(folder).exists()) QDir().mkdir(folder);
 
     // The slots are encoded on the pool, most of them while the event waited; the files
-    // are written here in slot order. Waiting for a slot's encoding, this thread encodes
+    // are written here in slot order. Waiting for a slot's encoding, this thread does
     // what no worker has taken yet, and a save encodes its slot itself when nobody has.
+    // The older photographs the saves replace are held and freed on a worker afterwards
+    // (a save that fails lets go of them and tries again, in case it wanted their room).
     // Pictures still queued when this ends (a failed write) are not worth encoding.
-    for (int slot = 1; slot <= kRingSlots; ++slot) encoderPool_.submit(fotos[static_cast<std::size_t>(slot)]);
-    const auto dropQueued = qScopeGuard([this] { encoderPool_.dropQueued(); });
+    photographPool_.submit(std::span(fotos).subspan(1));
+    const auto dropQueued = qScopeGuard([this] { photographPool_.dropQueuedEncodes(); });
+    std::vector<core::UniqueFd> replaced;
     for (int slot = 1; slot <= kRingSlots; ++slot) {
         const ui::TPicture& picture = fotos[static_cast<std::size_t>(slot)];
-        while (!picture.isEmpty() && !picture.isEncoded() && encoderPool_.encodeOneHere()) {
+        while (!picture.isEmpty() && !picture.isEncoded() && photographPool_.runOneHere()) {
         }
         ui::TImage* thumbnail = Image[static_cast<std::size_t>(slot)];
         thumbnail->Picture().assign(picture);
         thumbnail->pictureChanged();
-        thumbnail->Picture().saveToFile(folder + QStringLiteral("/ev") + QString::number(slot) + QStringLiteral(".jpg"));
+        thumbnail->Picture().saveToFile(folder + QStringLiteral("/ev") + QString::number(slot) + QStringLiteral(".jpg"),
+                                        replaced);
     }
+    photographPool_.release(std::move(replaced));
 }

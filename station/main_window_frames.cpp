@@ -51,7 +51,7 @@ void TFFoto::VLGenericFilter1ProcessData(const capture::VideoFrame& InBuffer) {
     SnapshotButton->setEnabled(true);
     // While an event waits the ring does not pass its target, so this frame is the one
     // the event's photograph of this slot will hold: its encoding can start now.
-    if (en_evento) encoderPool_.submit(picture);
+    if (en_evento) photographPool_.submit(picture);
 }
 
 void TFFoto::Timer2Timer(QObject*) { VLGenericFilter1->setEnabled(!VLGenericFilter1->Enabled()); }

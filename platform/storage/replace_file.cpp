@@ -141,17 +141,27 @@ bool replaceFileContents(const QString& path, const QByteArray& bytes, ChangeOwn
 }
 
 int replaceFileEntry(const QString& path, const QByteArray& bytes, mode_t newFileMode) {
+    core::UniqueFd replaced;
+    return replaceFileEntry(path, bytes, newFileMode, replaced);
+}
+
+int replaceFileEntry(const QString& path, const QByteArray& bytes, mode_t newFileMode, core::UniqueFd& replaced) {
+    replaced.reset();
     const QByteArray target = QFile::encodeName(path);
     struct stat old {};
     const bool replacesFile = ::lstat(target.constData(), &old) == 0 && S_ISREG(old.st_mode);
     if (replacesFile && (old.st_mode & 0222) == 0) return EACCES;
+    // Held across the rename, the old file is only unlinked there, not freed.
+    core::UniqueFd held(replacesFile ? ::open(target.constData(), O_PATH | O_NOFOLLOW | O_CLOEXEC) : -1);
     // Written whole and closed is enough here: a file system that cannot hold the bytes
     // refuses them at write or close, and the rename then never happens. Unlike the
     // settings, photographs are written twelve at a time on the main thread while the
     // camera runs, so no sync: it would hold the live picture for milliseconds per file.
     // Replacing a file by rename is what journalling file systems keep whole on their own.
-    return replaceByRename(target, bytes, newFileMode, replacesFile ? &old : nullptr, &::fchown,
-                           ForeignOwner::KeepWriter, false);
+    const int error = replaceByRename(target, bytes, newFileMode, replacesFile ? &old : nullptr, &::fchown,
+                                      ForeignOwner::KeepWriter, false);
+    if (error == 0) replaced = std::move(held);
+    return error;
 }
 
 }  // namespace storage

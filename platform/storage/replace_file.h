@@ -7,6 +7,8 @@
 #include <QString>
 #include <sys/types.h>
 
+#include "platform/core/unique_fd.h"
+
 namespace storage {
 
 // Creates the folder when it is missing. A symbolic link is followed: its target
@@ -31,5 +33,12 @@ bool replaceFileContents(const QString& path, const QByteArray& bytes, ChangeOwn
 // give files away its owner, are kept; a new file gets `newFileMode` less the umask.
 // The bytes are written and closed before the rename, but not synced to the disk.
 int replaceFileEntry(const QString& path, const QByteArray& bytes, mode_t newFileMode);
+
+// The same for a caller that writes files in a row and would rather not wait for the
+// file system to free each one replaced: the rename leaves the replaced regular file
+// to `replaced` (held open, without access), and its blocks are freed when the caller
+// lets go of it, on whichever thread does. Until then it still takes its room on the
+// disk. `replaced` is left empty when no regular file was replaced.
+int replaceFileEntry(const QString& path, const QByteArray& bytes, mode_t newFileMode, core::UniqueFd& replaced);
 
 }  // namespace storage

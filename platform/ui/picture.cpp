@@ -64,11 +64,23 @@ const std::vector<std::uint8_t>& TPicture::encode() const {
 bool TPicture::isEncoded() const { return graphic_ && graphic_->encoded.load(); }
 
 void TPicture::saveToFile(const QString& path) const {
+    std::vector<core::UniqueFd> replacedFiles;
+    saveToFile(path, replacedFiles);
+}
+
+void TPicture::saveToFile(const QString& path, std::vector<core::UniqueFd>& replacedFiles) const {
     if (!graphic_) return;
     const std::vector<std::uint8_t>& data = encode();
-    const int error = storage::replaceFileEntry(
-        path, QByteArray::fromRawData(reinterpret_cast<const char*>(data.data()), static_cast<qsizetype>(data.size())),
-        0644);
+    const QByteArray bytes =
+        QByteArray::fromRawData(reinterpret_cast<const char*>(data.data()), static_cast<qsizetype>(data.size()));
+    core::UniqueFd replaced;
+    int error = storage::replaceFileEntry(path, bytes, 0644, replaced);
+    if (error != 0 && !replacedFiles.empty()) {
+        // Perhaps for want of the room the held files take: free it and try once more.
+        replacedFiles.clear();
+        error = storage::replaceFileEntry(path, bytes, 0644, replaced);
+    }
+    if (replaced.valid()) replacedFiles.push_back(std::move(replaced));
     if (error == 0) return;
     const QString fullPath = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
     throw EFCreateError(QStringLiteral("Cannot create file \"%1\". %2")

@@ -14,6 +14,8 @@
 #include <stdexcept>
 #include <vector>
 
+#include "platform/core/unique_fd.h"
+
 namespace ui {
 
 // A file that cannot be created or opened for writing.
@@ -53,6 +55,12 @@ public:
     // stands at `path` is replaced, a symbolic link included. A read-only older file is
     // kept. Throws EFCreateError naming the full path and the system's text for the error.
     void saveToFile(const QString& path) const;
+    // The same for a caller that saves pictures in a row: the file a save replaces is
+    // added to `replacedFiles`, held, and freed on the disk only when the caller lets go
+    // of it (on a thread of its choosing), not while the save waits. Where a save fails
+    // while files are held, they are let go of and the save is tried once more, so no
+    // save fails for want of room that saving one by one would have had.
+    void saveToFile(const QString& path, std::vector<core::UniqueFd>& replacedFiles) const;
 
 private:
     struct Graphic;

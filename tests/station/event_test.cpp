@@ -9,6 +9,7 @@
 #include <QTimer>
 #include <algorithm>
 #include <array>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include "platform/capture/camera/generic_filter.h"
@@ -397,6 +398,62 @@ TEST_F(Event, OnAFullDiskTheEventFailsAndTheEarlierPhotographsStayWhole) {
     expectPhotoFiles(QStringLiteral("Eventos/K"), 12);
     EXPECT_NE(testsupport::fileContents(QStringLiteral("Eventos/K/ev1.jpg")), earlier[1]);
     EXPECT_EQ(testsupport::FailureRecorder::messages().size(), 1);
+}
+
+// Each photograph needs only the room of the one it replaces, as when they are written
+// one by one: the older photographs an event replaces never crowd out its later ones.
+TEST_F(Event, OnANearlyFullDiskEachPhotographTakesTheRoomOfTheOneItReplaces) {
+    if (::geteuid() != 0) GTEST_SKIP() << "mounting a tmpfs needs root";
+    if (testsupport::rerunWithPrivateMounts() == testsupport::RunPlace::Parent) return;
+    testsupport::Tmpfs disk(workPath(), 4 * 1024 * 1024);
+    ASSERT_TRUE(disk.mounted()) << disk.error().toStdString();
+    QDir::setCurrent(workPath());  // onto the new file system
+
+    TFFoto& w = make();
+    store(1, 12);
+    w.edObra->setText(QStringLiteral("K"));
+    {
+        auto feeder = feed(13);
+        w.edObraKeyUp(w.edObra, 13, Qt::NoModifier);
+    }
+    expectPhotoFiles(QStringLiteral("Eventos/K"), 12);
+    std::array<QByteArray, 13> earlier;
+    qint64 largest = 0;
+    for (int i = 1; i <= 12; ++i) {
+        earlier[i] = testsupport::fileContents(QStringLiteral("Eventos/K/ev%1.jpg").arg(i));
+        largest = std::max(largest, static_cast<qint64>(earlier[i].size()));
+    }
+
+    // Room for one photograph and a little more, far less than two.
+    {
+        struct statvfs status {};
+        ASSERT_EQ(::statvfs(".", &status), 0);
+        const qint64 room = static_cast<qint64>(status.f_bavail) * static_cast<qint64>(status.f_frsize);
+        const qint64 keep = largest + largest / 4 + 8192;
+        ASSERT_GT(room, keep);
+        QFile filler(QStringLiteral("filler"));
+        ASSERT_TRUE(filler.open(QIODevice::WriteOnly));
+        ASSERT_EQ(filler.write(QByteArray(room - keep, 'x')), room - keep);
+    }
+    w.edObra->setFocus();
+    type(QStringLiteral("K"));
+    {
+        auto feeder = feed(*sequenceOf(slot(w.indice_foto)) + 1);
+        pressKey(Qt::Key_Return);
+    }
+    EXPECT_TRUE(testsupport::FailureRecorder::messages().isEmpty())
+        << testsupport::FailureRecorder::messages().join(u'\n').toStdString();
+    expectPhotoFiles(QStringLiteral("Eventos/K"), 12);
+    int replaced = 0;
+    for (int i = 1; i <= 12; ++i) {
+        const QByteArray now = testsupport::fileContents(QStringLiteral("Eventos/K/ev%1.jpg").arg(i));
+        const auto& shown = w.Image[static_cast<std::size_t>(i)]->Picture().encode();
+        EXPECT_EQ(now, QByteArray(reinterpret_cast<const char*>(shown.data()), static_cast<qsizetype>(shown.size())))
+            << "ev" << i << ".jpg holds this event's photograph";
+        if (now != earlier[i]) ++replaced;
+    }
+    EXPECT_EQ(replaced, 6) << "the six frames after the reading are new";
+    EXPECT_EQ(QDir(QStringLiteral("Eventos/K")).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).size(), 12);
 }
 
 TEST_F(Event, WaitWithoutFramesEndsByItsBoundAndWritesWhatTheRingHolds) {

@@ -1,6 +1,7 @@
 // Replacing a file through a temporary file: permissions, owner, group and links survive.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -90,6 +91,37 @@ TEST(ReplaceFile, KeepsOwnerAndGroupOfTheOldFile) {
         EXPECT_EQ(after.st_ino == before.st_ino, row.sameInode);
         EXPECT_EQ(testing::strayEntries(folder.path(), {"a.ini"}), QStringList());
     }
+}
+
+// A caller writing files in a row gets the replaced file held, so that freeing it
+// falls to whoever lets go of it; nothing is held where no regular file was replaced.
+TEST(ReplaceFileEntry, HandsTheReplacedFileToTheCallerOnlyWhenOneWasReplaced) {
+    QTemporaryDir folder;
+    const QString path = folder.filePath("ev1.jpg");
+    core::UniqueFd replaced(::open("/", O_PATH | O_CLOEXEC));  // something held before: dropped
+
+    ASSERT_EQ(replaceFileEntry(path, "first", 0644, replaced), 0);
+    EXPECT_FALSE(replaced.valid()) << "a new file replaces nothing";
+
+    const ino_t firstInode = statusOf(path).st_ino;
+    ASSERT_EQ(replaceFileEntry(path, "second", 0644, replaced), 0);
+    EXPECT_EQ(testing::readFile(path), "second");
+    ASSERT_TRUE(replaced.valid());
+    struct stat held {};
+    ASSERT_EQ(::fstat(replaced.get(), &held), 0);
+    EXPECT_EQ(held.st_ino, firstInode) << "the file replaced";
+    EXPECT_EQ(held.st_nlink, 0u) << "no longer in the folder, kept only by the holder";
+
+    ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0444), 0);
+    EXPECT_EQ(replaceFileEntry(path, "third", 0644, replaced), EACCES);
+    EXPECT_FALSE(replaced.valid()) << "a failed replacement holds nothing";
+    EXPECT_EQ(testing::readFile(path), "second");
+
+    const QString link = folder.filePath("ev2.jpg");
+    ASSERT_TRUE(QFile::link(path, link));
+    ASSERT_EQ(replaceFileEntry(link, "fourth", 0644, replaced), 0);
+    EXPECT_FALSE(replaced.valid()) << "a replaced link is not a file to free";
+    EXPECT_EQ(testing::strayEntries(folder.path(), {"ev1.jpg", "ev2.jpg"}), QStringList());
 }
 
 }  // namespace

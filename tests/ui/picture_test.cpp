@@ -8,6 +8,7 @@
 #include <set>
 #include <string>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include "platform/ui/image_control.h"
@@ -279,6 +280,63 @@ TEST(PictureOnAFullDisk, EarlierPhotographSurvivesAndNoFragmentIsLeft) {
     const ui::TPicture fits = ui::TPicture::fromImage(solidImage(80, 60, Qt::yellow));
     fits.saveToFile(ev1);
     EXPECT_EQ(readFile(ev1), bytesOf(fits));
+}
+
+std::uint64_t freeBytes(const QString& folder) {
+    struct statvfs status {};
+    if (::statvfs(QFile::encodeName(folder).constData(), &status) != 0) return 0;
+    return static_cast<std::uint64_t>(status.f_bavail) * status.f_frsize;
+}
+
+// Saves in a row hold the files they replace, which keep their room on the disk; a save
+// that then finds no room lets go of them and succeeds where saving one by one would.
+TEST(PictureOnANearlyFullDisk, SavesInARowLetGoOfHeldFilesRatherThanFailForTheirRoom) {
+    if (::geteuid() != 0) GTEST_SKIP() << "mounting a tmpfs needs root";
+    QTemporaryDir root;
+    if (testsupport::rerunWithPrivateMounts() == testsupport::RunPlace::Parent) return;
+    testsupport::Tmpfs disk(root.path(), 1024 * 1024);
+    ASSERT_TRUE(disk.mounted()) << disk.error().toStdString();
+
+    const ui::TPicture old1 = ui::TPicture::fromImage(noiseImage(150, 150));
+    const ui::TPicture old2 = ui::TPicture::fromImage(noiseImage(150, 151));
+    const ui::TPicture new1 = ui::TPicture::fromImage(noiseImage(151, 150));
+    const ui::TPicture new2 = ui::TPicture::fromImage(noiseImage(151, 151));
+    const QString ev1 = root.filePath(QStringLiteral("ev1.jpg"));
+    const QString ev2 = root.filePath(QStringLiteral("ev2.jpg"));
+    old1.saveToFile(ev1);
+    old2.saveToFile(ev2);
+
+    // Room for one more photograph, and a little.
+    const std::uint64_t size = std::max(bytesOf(new1).size(), bytesOf(new2).size());
+    {
+        QFile filler(root.filePath(QStringLiteral("filler")));
+        ASSERT_TRUE(filler.open(QIODevice::WriteOnly));
+        ASSERT_GT(freeBytes(root.path()), size + 8192);
+        ASSERT_TRUE(filler.write(QByteArray(static_cast<qsizetype>(freeBytes(root.path()) - size - 8192), 'x')) > 0);
+    }
+
+    std::vector<core::UniqueFd> held;
+    new1.saveToFile(ev1, held);
+    EXPECT_EQ(held.size(), 1u);
+    ASSERT_LT(freeBytes(root.path()), static_cast<std::uint64_t>(bytesOf(new2).size()))
+        << "the held older photograph keeps its room: the next save does not fit beside it";
+    new2.saveToFile(ev2, held);
+    EXPECT_EQ(readFile(ev1), bytesOf(new1));
+    EXPECT_EQ(readFile(ev2), bytesOf(new2));
+    EXPECT_EQ(held.size(), 1u) << "the first older photograph was let go of; the second is held";
+    EXPECT_EQ(entriesOf(root.path()), (std::set<std::string>{"ev1.jpg", "ev2.jpg", "filler"}));
+
+    // Where letting go frees too little, the save fails as a save on its own would.
+    const ui::TPicture large = ui::TPicture::fromImage(noiseImage(400, 400));
+    try {
+        large.saveToFile(ev1, held);
+        FAIL() << "expected EFCreateError";
+    } catch (const ui::EFCreateError& e) {
+        EXPECT_EQ(std::string(e.what()), createError(ev1, "No space left on device"));
+    }
+    EXPECT_TRUE(held.empty());
+    EXPECT_EQ(readFile(ev1), bytesOf(new1));
+    EXPECT_EQ(entriesOf(root.path()), (std::set<std::string>{"ev1.jpg", "ev2.jpg", "filler"}));
 }
 
 }  // namespace

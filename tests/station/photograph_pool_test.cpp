@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <algorithm>
+#include <fcntl.h>
 #include <atomic>
 #include <chrono>
 #include <system_error>
@@ -10,7 +12,7 @@
 #include <vector>
 
 #include "platform/jpeg/jpeg_codec.h"
-#include "station/picture_encoder_pool.h"
+#include "station/photograph_pool.h"
 
 namespace {
 
@@ -28,7 +30,7 @@ std::vector<ui::TPicture> pictures(int count) {
 struct LimitedStarter {
     int allowed;
     std::shared_ptr<std::atomic<int>> attempts = std::make_shared<std::atomic<int>>(0);
-    std::jthread operator()(PictureEncoderPool::WorkerBody body) const {
+    std::jthread operator()(PhotographPool::WorkerBody body) const {
         if (attempts->fetch_add(1) >= allowed) throw std::system_error(EAGAIN, std::generic_category(), "thread");
         return std::jthread(std::move(body));
     }
@@ -45,10 +47,10 @@ bool waitUntilEncoded(const std::vector<ui::TPicture>& all) {
     }
 }
 
-TEST(PictureEncoderPool, WorkersEncodeEachPictureAsTheCallerWouldWithinTheirLimit) {
+TEST(PhotographPool, WorkersEncodeEachPictureAsTheCallerWouldWithinTheirLimit) {
     const auto all = pictures(10);
     const LimitedStarter starter{1000};
-    PictureEncoderPool pool(3, starter);
+    PhotographPool pool(3, starter);
     for (const ui::TPicture& p : all) pool.submit(p);
     ASSERT_TRUE(waitUntilEncoded(all));
     EXPECT_LE(pool.workerCount(), 3u);
@@ -57,10 +59,10 @@ TEST(PictureEncoderPool, WorkersEncodeEachPictureAsTheCallerWouldWithinTheirLimi
         const QImage& image = p.image();
         EXPECT_EQ(p.encode(), jpeg::encodeRgb({image.constBits(), image.width(), image.height(), image.bytesPerLine()}, 90));
     }
-    EXPECT_FALSE(pool.encodeOneHere()) << "nothing is left queued";
+    EXPECT_FALSE(pool.runOneHere()) << "nothing is left queued";
 }
 
-TEST(PictureEncoderPool, WithoutThreadsTheCallerEncodesEverythingQueued) {
+TEST(PhotographPool, WithoutThreadsTheCallerEncodesEverythingQueued) {
     struct Case {
         const char* name;
         int threadsThatStart;
@@ -69,10 +71,10 @@ TEST(PictureEncoderPool, WithoutThreadsTheCallerEncodesEverythingQueued) {
         SCOPED_TRACE(c.name);
         const auto all = pictures(8);
         const LimitedStarter starter{c.threadsThatStart};
-        PictureEncoderPool pool(4, starter);
+        PhotographPool pool(4, starter);
         for (const ui::TPicture& p : all) pool.submit(p);  // a failed start throws nothing
         EXPECT_EQ(pool.workerCount(), static_cast<std::size_t>(c.threadsThatStart));
-        while (pool.encodeOneHere()) {
+        while (pool.runOneHere()) {
         }
         // What a worker still holds finishes there; everything else was encoded here.
         ASSERT_TRUE(waitUntilEncoded(all));
@@ -82,29 +84,60 @@ TEST(PictureEncoderPool, WithoutThreadsTheCallerEncodesEverythingQueued) {
     }
 }
 
-TEST(PictureEncoderPool, QueuesEachGraphicOnceAndNeitherEmptyNorEncodedPictures) {
+TEST(PhotographPool, QueuesEachGraphicOnceAndNeitherEmptyNorEncodedPictures) {
     const auto all = pictures(2);
     const ui::TPicture encoded = pictures(1).front();
     encoded.encode();
-    PictureEncoderPool pool(4, LimitedStarter{0});
+    PhotographPool pool(4, LimitedStarter{0});
     ui::TPicture copy;
     copy.assign(all[0]);
-    for (const ui::TPicture& p : {all[0], copy, all[0], ui::TPicture(), encoded, all[1]}) pool.submit(p);
-    EXPECT_TRUE(pool.encodeOneHere());
+    pool.submit(std::vector{all[0], copy, all[0], ui::TPicture(), encoded, all[1]});  // one call for many
+    pool.submit(copy);                                                                // and one by one
+    EXPECT_TRUE(pool.runOneHere());
     EXPECT_TRUE(all[0].isEncoded());
     EXPECT_TRUE(copy.isEncoded()) << "a copy shares its source's encoding";
     pool.submit(all[0]);  // encoded now: not queued again
-    EXPECT_TRUE(pool.encodeOneHere());
+    EXPECT_TRUE(pool.runOneHere());
     EXPECT_TRUE(all[1].isEncoded());
-    EXPECT_FALSE(pool.encodeOneHere());
+    EXPECT_FALSE(pool.runOneHere());
 }
 
-TEST(PictureEncoderPool, DroppedPicturesAreNotEncodedAndTheirSaveStillWorks) {
+bool isOpen(int fd) { return ::fcntl(fd, F_GETFD) != -1; }
+
+// Files handed over are closed by a worker, or by the owner's thread when none can start;
+// dropping queued encodes leaves them queued.
+TEST(PhotographPool, ReleasedFilesAreClosedByAWorkerOrByTheOwnersThread) {
+    for (const int threadsThatStart : {0, 2}) {
+        SCOPED_TRACE(threadsThatStart);
+        PhotographPool pool(2, LimitedStarter{threadsThatStart});
+        std::vector<core::UniqueFd> files;
+        std::vector<int> numbers;
+        for (int i = 0; i < 3; ++i) {
+            files.emplace_back(::open("/", O_PATH | O_CLOEXEC));
+            ASSERT_TRUE(files.back().valid());
+            numbers.push_back(files.back().get());
+        }
+        pool.release(std::move(files));
+        pool.dropQueuedEncodes();
+        if (threadsThatStart == 0) {
+            for (const int fd : numbers) EXPECT_TRUE(isOpen(fd)) << "kept until someone runs the job";
+            EXPECT_TRUE(pool.runOneHere());
+            EXPECT_FALSE(pool.runOneHere());
+        }
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        const auto allClosed = [&] { return std::none_of(numbers.begin(), numbers.end(), isOpen); };
+        while (!allClosed() && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        EXPECT_TRUE(allClosed());
+    }
+}
+
+TEST(PhotographPool, DroppedPicturesAreNotEncodedAndTheirSaveStillWorks) {
     const auto all = pictures(3);
-    PictureEncoderPool pool(4, LimitedStarter{0});
+    PhotographPool pool(4, LimitedStarter{0});
     for (const ui::TPicture& p : all) pool.submit(p);
-    pool.dropQueued();
-    EXPECT_FALSE(pool.encodeOneHere());
+    pool.dropQueuedEncodes();
+    EXPECT_FALSE(pool.runOneHere());
     for (const ui::TPicture& p : all) EXPECT_FALSE(p.isEncoded());
     EXPECT_FALSE(all[0].encode().empty()) << "the picture encodes itself when it is needed";
 }

@@ -1,0 +1,135 @@
+#include "station/photograph_pool.h"
+
+#include <algorithm>
+#include <exception>
+
+std::size_t PhotographPool::defaultWorkerCount() {
+    return std::max(2u, std::thread::hardware_concurrency()) - 1;
+}
+
+std::jthread PhotographPool::startThread(WorkerBody body) { return std::jthread(std::move(body)); }
+
+PhotographPool::PhotographPool(std::size_t maxWorkers, ThreadStarter start)
+    : maxWorkers_(maxWorkers), start_(std::move(start)) {
+    // A worker started is always kept: storing it never needs to grow the vector.
+    workers_.reserve(maxWorkers_);
+    while (workers_.size() < maxWorkers_ && startWorker()) {
+    }
+}
+
+bool PhotographPool::startWorker() {
+    try {
+        workers_.push_back(start_([this](std::stop_token stop) { work(stop); }));
+        return true;
+    } catch (const std::exception&) {
+        // Out of threads: the work waits for a worker already running or for the owner's
+        // thread (runOneHere, or a picture's own save).
+        return false;
+    }
+}
+
+void PhotographPool::submit(std::span<const ui::TPicture> pictures) {
+    std::size_t queued = 0;
+    {
+        threads::MutexLock lock(mutex_);
+        for (const ui::TPicture& picture : pictures) {
+            if (picture.isEmpty() || picture.isEncoded()) continue;
+            const auto same = [&](const ui::TPicture& p) { return p.sharesGraphicWith(picture); };
+            const auto queuedSame = [&](const Job& job) {
+                const auto* waiting = std::get_if<ui::TPicture>(&job);
+                return waiting && same(*waiting);
+            };
+            if (std::any_of(queue_.begin(), queue_.end(), queuedSame) ||
+                std::any_of(inFlight_.begin(), inFlight_.end(), same))
+                continue;
+            queue_.push_back(picture);
+            ++queued;
+        }
+    }
+    wakeFor(queued);
+}
+
+void PhotographPool::release(std::vector<core::UniqueFd> replacedFiles) {
+    if (replacedFiles.empty()) return;
+    {
+        threads::MutexLock lock(mutex_);
+        queue_.push_back(std::move(replacedFiles));
+    }
+    wakeFor(1);
+}
+
+void PhotographPool::wakeFor(std::size_t count) {
+    if (count == 0) return;
+    std::size_t toStart = 0;
+    {
+        threads::MutexLock lock(mutex_);
+        if (idle_ < queue_.size()) toStart = std::min(queue_.size() - idle_, maxWorkers_ - workers_.size());
+    }
+    for (std::size_t i = 0; i < count; ++i) queued_.notify_one();
+    while (toStart-- > 0 && startWorker()) {
+    }
+}
+
+bool PhotographPool::runOneHere() {
+    Job job;
+    {
+        threads::MutexLock lock(mutex_);
+        if (queue_.empty()) return false;
+        job = takeLocked();
+    }
+    run(job);
+    return true;
+}
+
+void PhotographPool::dropQueuedEncodes() {
+    std::vector<ui::TPicture> dropped;  // released outside the lock
+    threads::MutexLock lock(mutex_);
+    for (auto it = queue_.begin(); it != queue_.end();) {
+        if (auto* picture = std::get_if<ui::TPicture>(&*it)) {
+            dropped.push_back(std::move(*picture));
+            it = queue_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+void PhotographPool::work(const std::stop_token& stop) {
+    for (;;) {
+        Job job;
+        {
+            threads::MutexLock lock(mutex_);
+            ++idle_;
+            queued_.wait(lock, stop, [this]() REQUIRES(mutex_) { return !queue_.empty(); });
+            --idle_;
+            if (stop.stop_requested()) return;
+            job = takeLocked();
+        }
+        run(job);
+    }
+}
+
+PhotographPool::Job PhotographPool::takeLocked() {
+    Job job = std::move(queue_.front());
+    queue_.pop_front();
+    if (const auto* picture = std::get_if<ui::TPicture>(&job)) inFlight_.push_back(*picture);
+    return job;
+}
+
+void PhotographPool::run(Job& job) {
+    if (const auto* picture = std::get_if<ui::TPicture>(&job)) {
+        encodeQuietly(*picture);
+        threads::MutexLock lock(mutex_);
+        std::erase_if(inFlight_, [&](const ui::TPicture& p) { return p.sharesGraphicWith(*picture); });
+    } else {
+        std::get<std::vector<core::UniqueFd>>(job).clear();  // the file system frees the files here
+    }
+}
+
+void PhotographPool::encodeQuietly(const ui::TPicture& picture) {
+    try {
+        picture.encode();
+    } catch (...) {
+        // The picture's save encodes again and reports the failure itself.
+    }
+}
