@@ -46,7 +46,7 @@ void PhotographPool::submit(std::span<const ui::TPicture> pictures) {
             ++queued;
         }
     }
-    wakeFor(queued);
+    if (queued > 0) wakeWorkers();
 }
 
 void PhotographPool::release(std::vector<core::UniqueFd> replacedFiles) {
@@ -55,17 +55,20 @@ void PhotographPool::release(std::vector<core::UniqueFd> replacedFiles) {
         threads::MutexLock lock(mutex_);
         queue_.push_back(std::move(replacedFiles));
     }
-    wakeFor(1);
+    wakeWorkers();
 }
 
-void PhotographPool::wakeFor(std::size_t count) {
-    if (count == 0) return;
+void PhotographPool::wakeWorkers() {
     std::size_t toStart = 0;
     {
         threads::MutexLock lock(mutex_);
+        if (queue_.empty()) return;
         if (idle_ < queue_.size()) toStart = std::min(queue_.size() - idle_, maxWorkers_ - workers_.size());
     }
-    for (std::size_t i = 0; i < count; ++i) queued_.notify_one();
+    // Every idle worker, even for one job; those that find nothing sleep again at once.
+    // Woken one job at a time, the workers were measured slow to start when many jobs
+    // came later at once: fewer of them started at once and the rest waited for cores.
+    queued_.notify_all();
     while (toStart-- > 0 && startWorker()) {
     }
 }

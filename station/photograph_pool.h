@@ -45,9 +45,9 @@ public:
     PhotographPool& operator=(const PhotographPool&) = delete;
 
     // Queues the pictures for encoding in their order, but none that is empty, encoded,
-    // queued or being encoded already. One call takes the lock and wakes workers once for
-    // all of them: woken workers contend for the lock, and the caller would wait behind
-    // them between pictures.
+    // queued or being encoded already. One call takes the lock and wakes the workers once
+    // for all of them: woken workers contend for the lock, and the caller would wait
+    // behind them between pictures.
     void submit(std::span<const ui::TPicture> pictures) EXCLUDES(mutex_);
     void submit(const ui::TPicture& picture) EXCLUDES(mutex_) { submit(std::span(&picture, 1)); }
     // Lets go of the files on a worker, behind what is queued already.
@@ -64,8 +64,8 @@ private:
     using Job = std::variant<ui::TPicture,                  // encode it
                              std::vector<core::UniqueFd>>;  // let go of them
 
-    // Wakes a worker for each of `count` jobs just queued, starting workers where fewer are free.
-    void wakeFor(std::size_t count) EXCLUDES(mutex_);
+    // Wakes the workers for jobs just queued, starting more where fewer are free than jobs wait.
+    void wakeWorkers() EXCLUDES(mutex_);
     // Starts one more worker; false when no thread could be started.
     bool startWorker();
     void work(const std::stop_token& stop) EXCLUDES(mutex_);

@@ -61,6 +61,21 @@ protected:
     std::unique_ptr<FrameFeeder> feed(int first, std::chrono::milliseconds period = 5ms) {
         return std::make_unique<FrameFeeder>(*window->VLGenericFilter1, kW, kH, first, 60, period);
     }
+    // A window whose first event, code "K" read after a full ring, has written its twelve
+    // photographs; returns their bytes by slot.
+    std::array<QByteArray, 13> firstEventOfK() {
+        TFFoto& w = make();
+        store(1, 12);
+        w.edObra->setText(QStringLiteral("K"));
+        {
+            auto feeder = feed(13);
+            w.edObraKeyUp(w.edObra, 13, Qt::NoModifier);
+        }
+        expectPhotoFiles(QStringLiteral("Eventos/K"), 12);
+        std::array<QByteArray, 13> written;
+        for (int i = 1; i <= 12; ++i) written[i] = testsupport::fileContents(QStringLiteral("Eventos/K/ev%1.jpg").arg(i));
+        return written;
+    }
     void pressKey(Qt::Key key) { testsupport::pressKey(window->edObra, key); }
     void type(const QString& text) { testsupport::typeText(window->edObra, text); }
     // Which of the stamps a picture carries (exact comparison with the frame it came from).
@@ -357,16 +372,8 @@ TEST_F(Event, OnAFullDiskTheEventFailsAndTheEarlierPhotographsStayWhole) {
     ASSERT_TRUE(disk.mounted()) << disk.error().toStdString();
     QDir::setCurrent(workPath());  // onto the new file system
 
-    TFFoto& w = make();
-    store(1, 12);
-    w.edObra->setText(QStringLiteral("K"));
-    {
-        auto feeder = feed(13);
-        w.edObraKeyUp(w.edObra, 13, Qt::NoModifier);
-    }
-    expectPhotoFiles(QStringLiteral("Eventos/K"), 12);
-    std::array<QByteArray, 13> earlier;
-    for (int i = 1; i <= 12; ++i) earlier[i] = testsupport::fileContents(QStringLiteral("Eventos/K/ev%1.jpg").arg(i));
+    const std::array<QByteArray, 13> earlier = firstEventOfK();
+    TFFoto& w = *window;
 
     {
         QFile filler(QStringLiteral("filler"));
@@ -409,20 +416,10 @@ TEST_F(Event, OnANearlyFullDiskEachPhotographTakesTheRoomOfTheOneItReplaces) {
     ASSERT_TRUE(disk.mounted()) << disk.error().toStdString();
     QDir::setCurrent(workPath());  // onto the new file system
 
-    TFFoto& w = make();
-    store(1, 12);
-    w.edObra->setText(QStringLiteral("K"));
-    {
-        auto feeder = feed(13);
-        w.edObraKeyUp(w.edObra, 13, Qt::NoModifier);
-    }
-    expectPhotoFiles(QStringLiteral("Eventos/K"), 12);
-    std::array<QByteArray, 13> earlier;
+    const std::array<QByteArray, 13> earlier = firstEventOfK();
+    TFFoto& w = *window;
     qint64 largest = 0;
-    for (int i = 1; i <= 12; ++i) {
-        earlier[i] = testsupport::fileContents(QStringLiteral("Eventos/K/ev%1.jpg").arg(i));
-        largest = std::max(largest, static_cast<qint64>(earlier[i].size()));
-    }
+    for (int i = 1; i <= 12; ++i) largest = std::max(largest, static_cast<qint64>(earlier[i].size()));
 
     // Room for one photograph and a little more, far less than two.
     {
