@@ -1,5 +1,6 @@
-// The encoder pool on its own: pictures are encoded once, by workers or by the caller,
-// and a pool that cannot start a thread still gets every picture encoded.
+// The photograph pool on its own: pictures are encoded once, by workers or by the caller,
+// a pool that cannot start a thread still gets every picture encoded, and files handed
+// over are closed.
 #include <gtest/gtest.h>
 
 #include <QImage>
