@@ -29,7 +29,8 @@ bool PhotographPool::startWorker() {
 }
 
 void PhotographPool::submit(std::span<const ui::TPicture> pictures) {
-    std::size_t queued = 0;
+    bool queued = false;
+    std::size_t toStart = 0;
     {
         threads::MutexLock lock(mutex_);
         for (const ui::TPicture& picture : pictures) {
@@ -43,28 +44,29 @@ void PhotographPool::submit(std::span<const ui::TPicture> pictures) {
                 std::any_of(inFlight_.begin(), inFlight_.end(), same))
                 continue;
             queue_.push_back(picture);
-            ++queued;
+            queued = true;
         }
+        if (queued) toStart = workersWantedLocked();
     }
-    if (queued > 0) wakeWorkers();
+    if (queued) wakeWorkers(toStart);
 }
 
 void PhotographPool::release(std::vector<core::UniqueFd> replacedFiles) {
     if (replacedFiles.empty()) return;
-    {
-        threads::MutexLock lock(mutex_);
-        queue_.push_back(std::move(replacedFiles));
-    }
-    wakeWorkers();
-}
-
-void PhotographPool::wakeWorkers() {
     std::size_t toStart = 0;
     {
         threads::MutexLock lock(mutex_);
-        if (queue_.empty()) return;
-        if (idle_ < queue_.size()) toStart = std::min(queue_.size() - idle_, maxWorkers_ - workers_.size());
+        queue_.push_back(std::move(replacedFiles));
+        toStart = workersWantedLocked();
     }
+    wakeWorkers(toStart);
+}
+
+std::size_t PhotographPool::workersWantedLocked() const {
+    return idle_ < queue_.size() ? std::min(queue_.size() - idle_, maxWorkers_ - workers_.size()) : 0;
+}
+
+void PhotographPool::wakeWorkers(std::size_t toStart) {
     // Every idle worker, even for one job; those that find nothing sleep again at once.
     // Woken one job at a time, the workers were measured slow to start when many jobs
     // came later at once: fewer of them started at once and the rest waited for cores.

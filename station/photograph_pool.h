@@ -64,8 +64,11 @@ private:
     using Job = std::variant<ui::TPicture,                  // encode it
                              std::vector<core::UniqueFd>>;  // let go of them
 
-    // Wakes the workers for jobs just queued, starting more where fewer are free than jobs wait.
-    void wakeWorkers() EXCLUDES(mutex_);
+    // How many more workers to start for the jobs queued: as many as jobs wait beyond the
+    // idle workers, within the limit.
+    std::size_t workersWantedLocked() const REQUIRES(mutex_);
+    // Wakes the workers for jobs just queued and starts `toStart` more.
+    void wakeWorkers(std::size_t toStart) EXCLUDES(mutex_);
     // Starts one more worker; false when no thread could be started.
     bool startWorker();
     void work(const std::stop_token& stop) EXCLUDES(mutex_);
