@@ -1,10 +1,16 @@
-// The event's photographs: mover_fotos writing twelve 768 x 1024 slots not encoded yet
-// (encoded on the pool) against twelve single-threaded libjpeg-turbo encodes of the same
-// pictures in the same run (goal: at most 0.2 of the serial time); and, with the virtual
-// camera at 30 frames a second, the time from a trigger to the twelfth file (goal: six
-// frame periods plus 20 ms), from the last frame stored to the twelfth file (goal: at
-// most 3 ms median: the other slots were encoded while the event waited), and how many
-// camera frames were skipped between the six frames stored after the trigger (goal: none).
+// The event's photographs.
+// - mover_fotos writing twelve 768 x 1024 slots not encoded yet (encoded on the pool)
+//   against twelve single-threaded libjpeg-turbo encodes of the same pictures in the same
+//   run (goal: at most 0.2 of the serial time). Beside it, floor_ratio: the same twelve
+//   encodes spread over as many threads as the pool has, all of them running before the
+//   clock starts, no files written; no schedule of whole-picture encodes does better on
+//   the machine.
+// - With the virtual camera at 30 frames a second: the time from a trigger to the twelfth
+//   file (goal: six frame periods plus 20 ms); from the last frame stored to the twelfth
+//   file (goal: at most 3 ms median: the other slots were encoded while the event
+//   waited), beside the time that last frame alone takes to encode again on this thread,
+//   which that wait includes; and how many camera frames were skipped between the six
+//   frames stored after the trigger (goal: none).
 //
 // The camera benchmark needs GST_PLUGIN_PATH to reach the virtual camera plugin
 // (<build>/plugins/vcam); without a camera it reports an error and is skipped.
@@ -18,8 +24,10 @@
 #include <QRandomGenerator>
 #include <QThread>
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
+#include <thread>
 #include <vector>
 
 #include "bench/scratch_station.h"
@@ -61,6 +69,41 @@ double median(std::vector<double> values) {
     return values[values.size() / 2];
 }
 
+void encodeForBench(const QImage& picture) {
+    const auto data = jpeg::encodeRgb({picture.constBits(), picture.width(), picture.height(), picture.bytesPerLine()}, 90);
+    benchmark::DoNotOptimize(data.data());
+}
+
+// Milliseconds for the pictures' encodes spread over `threads` threads (this one among
+// them), each taking the next picture in turn. The other threads are started and spinning
+// before the clock starts, so no thread's start or wake-up is counted.
+double spreadEncodeMs(const std::vector<QImage>& pictures, std::size_t threads) {
+    std::atomic<bool> go{false};
+    std::atomic<std::size_t> ready{0};
+    std::atomic<std::size_t> finished{0};
+    std::atomic<std::size_t> next{0};
+    const auto encodeTurns = [&] {
+        for (std::size_t i = next++; i < pictures.size(); i = next++) encodeForBench(pictures[i]);
+    };
+    std::vector<std::jthread> helpers;
+    for (std::size_t t = 1; t < threads; ++t)
+        helpers.emplace_back([&] {
+            ++ready;
+            while (!go) {
+            }
+            encodeTurns();
+            ++finished;
+        });
+    while (ready < helpers.size()) std::this_thread::yield();
+    QElapsedTimer clock;
+    clock.start();
+    go = true;
+    encodeTurns();
+    while (finished < helpers.size()) {
+    }
+    return static_cast<double>(clock.nsecsElapsed()) / 1e6;
+}
+
 void BM_MoverFotosVsSerialEncode(benchmark::State& state) {
     ScratchStation station;
     TFFoto& w = station.window();
@@ -69,15 +112,15 @@ void BM_MoverFotosVsSerialEncode(benchmark::State& state) {
     std::vector<double> moverMs;
     std::vector<double> serialMs;
     std::vector<double> rewriteMs;
+    std::vector<double> spreadMs;
+    const std::size_t poolThreads = PhotographPool::defaultWorkerCount() + 1;  // its workers and this thread
     for (auto _ : state) {
         // Twelve encodes, one after another, on this thread.
         QElapsedTimer serial;
         serial.start();
-        for (const QImage& p : pictures) {
-            const auto data = jpeg::encodeRgb({p.constBits(), p.width(), p.height(), p.bytesPerLine()}, 90);
-            benchmark::DoNotOptimize(data.data());
-        }
+        for (const QImage& p : pictures) encodeForBench(p);
         serialMs.push_back(static_cast<double>(serial.nsecsElapsed()) / 1e6);
+        spreadMs.push_back(spreadEncodeMs(pictures, poolThreads));
         // Fresh slots, not encoded yet, written as an event's photographs.
         for (int i = 1; i <= kRingSlots; ++i)
             w.fotos[static_cast<std::size_t>(i)] = ui::TPicture::fromImage(pictures[static_cast<std::size_t>(i - 1)]);
@@ -98,6 +141,8 @@ void BM_MoverFotosVsSerialEncode(benchmark::State& state) {
     state.counters["encoded_rewrite_median_ms"] = median(rewriteMs);
     state.counters["ratio"] = median(moverMs) / std::max(1e-9, median(serialMs));
     state.counters["goal_ratio"] = 0.2;
+    state.counters["spread_median_ms"] = median(spreadMs);
+    state.counters["floor_ratio"] = median(spreadMs) / std::max(1e-9, median(serialMs));
     state.counters["cores"] = QThread::idealThreadCount();
 }
 BENCHMARK(BM_MoverFotosVsSerialEncode)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
@@ -132,7 +177,7 @@ void BM_TriggerToFiles(benchmark::State& state) {
         if (recording && w.contador_fotos != before) stored.push_back({frame.pts(), frame.duration(), clock.nsecsElapsed()});
     };
 
-    std::vector<double> totalMs, firstFrameMs, writeMs;
+    std::vector<double> totalMs, firstFrameMs, writeMs, lastEncodeMs;
     double skipped = 0;
     double events = 0;
     int n = 0;
@@ -157,6 +202,10 @@ void BM_TriggerToFiles(benchmark::State& state) {
                 skipped += std::round(static_cast<double>(stored[i].pts - stored[i - 1].pts) / period) - 1;
             events += 1;
         }
+        QElapsedTimer encode;
+        encode.start();
+        encodeForBench(w.fotos[static_cast<std::size_t>(w.indice_foto)].image());
+        lastEncodeMs.push_back(static_cast<double>(encode.nsecsElapsed()) / 1e6);
     }
     w.VLGenericFilter1->OnProcessData = handler;
     state.counters["median_ms"] = median(totalMs);
@@ -165,6 +214,7 @@ void BM_TriggerToFiles(benchmark::State& state) {
     state.counters["first_frame_ms"] = median(firstFrameMs);
     state.counters["last_frame_to_files_ms"] = median(writeMs);
     state.counters["last_frame_goal_ms"] = 3;
+    state.counters["last_frame_encode_ms"] = median(lastEncodeMs);
     state.counters["skipped_per_event"] = events > 0 ? skipped / events : -1;
     state.counters["complete_events"] = events;
 }
