@@ -3,7 +3,8 @@
 // of an event, when its workers have slept since the previous frame. One fewer thread
 // than the cores sleep 20 ms (about a frame's gap), are woken together and each then
 // works 1.5 ms (about one encode), so the next wake-up finds the cores as an event
-// leaves them.
+// leaves them. Run with the threads free to move (/0) and kept each on a core of its own
+// as the pool keeps its workers (/1).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -12,6 +13,8 @@
 #include <mutex>
 #include <thread>
 #include <vector>
+
+#include "platform/threads/core_affinity.h"
 
 namespace {
 
@@ -41,9 +44,12 @@ void BM_IdleWorkersWakeUp(benchmark::State& state) {
     std::vector<double> delaysMs;   // each worker's start after the wake-up, every round
     std::vector<double> startedSoon;  // per round, the share started within 0.5 ms
 
+    const bool ownCores = state.range(0) != 0;
+    state.SetLabel(ownCores ? "one core each" : "free to move");
     std::vector<std::jthread> threads;
     for (unsigned i = 0; i < workers; ++i)
-        threads.emplace_back([&] {
+        threads.emplace_back([&, i] {
+            if (ownCores) threads::keepOnOneCore(i + 1);
             unsigned seen = 0;
             std::unique_lock lock(mutex);
             for (;;) {
@@ -83,6 +89,6 @@ void BM_IdleWorkersWakeUp(benchmark::State& state) {
     state.counters["wake_max_ms"] = percentile(delaysMs, 1.0);
     state.counters["started_within_0_5ms_median"] = percentile(startedSoon, 0.5);
 }
-BENCHMARK(BM_IdleWorkersWakeUp)->Iterations(100)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_IdleWorkersWakeUp)->Arg(0)->Arg(1)->Iterations(100)->Unit(benchmark::kMillisecond);
 
 }  // namespace

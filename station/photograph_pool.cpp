@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <exception>
 
+#include "platform/threads/core_affinity.h"
+
 std::size_t PhotographPool::defaultWorkerCount() {
     return std::max(2u, std::thread::hardware_concurrency()) - 1;
 }
@@ -19,7 +21,14 @@ PhotographPool::PhotographPool(std::size_t maxWorkers, ThreadStarter start)
 
 bool PhotographPool::startWorker() {
     try {
-        workers_.push_back(start_([this](std::stop_token stop) { work(stop); }));
+        // Each worker on a core of its own, the first core left to the other threads:
+        // woken together for an event's photographs, free to move they were measured
+        // piling onto a few cores, and twelve encodes took 1.6 times as long.
+        const std::size_t core = workers_.size() + 1;
+        workers_.push_back(start_([this, core](std::stop_token stop) {
+            threads::keepOnOneCore(core);
+            work(stop);
+        }));
         return true;
     } catch (const std::exception&) {
         // Out of threads: the work waits for a worker already running or for the owner's

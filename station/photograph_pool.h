@@ -6,7 +6,8 @@
 // worker, the caller through runOneHere, or the picture's own save (TPicture::encode
 // runs once per picture; a second caller waits for the first).
 //
-// The workers start with the pool and stay until it goes, so an event starts none.
+// The workers start with the pool and stay until it goes, so an event starts none;
+// each is kept on a core of its own (threads::keepOnOneCore).
 // When one cannot be started (the process is out of threads) the pool runs with fewer,
 // tries again when work waits and no worker is free, and meanwhile the caller's
 // thread does what waits: nothing ever fails for want of a thread. Destroying the

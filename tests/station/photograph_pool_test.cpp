@@ -1,6 +1,6 @@
 // The photograph pool on its own: pictures are encoded once, by workers or by the caller,
-// a pool that cannot start a thread still gets every picture encoded, and files handed
-// over are closed.
+// a pool that cannot start a thread still gets every picture encoded, files handed
+// over are closed, and each worker keeps to a core of its own.
 #include <gtest/gtest.h>
 
 #include <QImage>
@@ -8,11 +8,13 @@
 #include <fcntl.h>
 #include <atomic>
 #include <chrono>
+#include <set>
 #include <system_error>
 #include <thread>
 #include <vector>
 
 #include "platform/jpeg/jpeg_codec.h"
+#include "platform/threads/core_affinity.h"
 #include "station/photograph_pool.h"
 
 namespace {
@@ -61,6 +63,37 @@ TEST(PhotographPool, WorkersEncodeEachPictureAsTheCallerWouldWithinTheirLimit) {
         EXPECT_EQ(p.encode(), jpeg::encodeRgb({image.constBits(), image.width(), image.height(), image.bytesPerLine()}, 90));
     }
     EXPECT_FALSE(pool.runOneHere()) << "nothing is left queued";
+}
+
+TEST(PhotographPool, KeepsEachWorkerOnACoreOfItsOwnLeavingTheFirstToOthers) {
+    const std::vector<int> cores = threads::allowedCores();
+    if (cores.size() < 3) GTEST_SKIP() << "needs a machine with three cores or more";
+    auto handles = std::make_shared<std::vector<pthread_t>>();
+    PhotographPool pool(cores.size() - 1, [handles](PhotographPool::WorkerBody body) {
+        std::jthread thread(std::move(body));
+        handles->push_back(thread.native_handle());
+        return thread;
+    });
+    ASSERT_EQ(handles->size(), cores.size() - 1);
+    // A worker keeps to its core as it starts; each is given a while to start.
+    std::set<int> used;
+    for (pthread_t handle : *handles) {
+        std::vector<int> allowed;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        do {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            cpu_set_t set;
+            CPU_ZERO(&set);
+            ASSERT_EQ(pthread_getaffinity_np(handle, sizeof set, &set), 0);
+            allowed.clear();
+            for (int core : cores)
+                if (CPU_ISSET(core, &set)) allowed.push_back(core);
+        } while (allowed.size() != 1 && std::chrono::steady_clock::now() < deadline);
+        ASSERT_EQ(allowed.size(), 1u);
+        EXPECT_NE(allowed.front(), cores.front());
+        used.insert(allowed.front());
+    }
+    EXPECT_EQ(used.size(), handles->size());
 }
 
 TEST(PhotographPool, WithoutThreadsTheCallerEncodesEverythingQueued) {
