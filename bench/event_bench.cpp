@@ -3,8 +3,8 @@
 //   against twelve single-threaded libjpeg-turbo encodes of the same pictures in the same
 //   run (goal: at most 0.2 of the serial time). Beside it, floor_ratio: the same twelve
 //   encodes spread over as many threads as the pool has, all of them running before the
-//   clock starts, no files written; no schedule of whole-picture encodes does better on
-//   the machine.
+//   clock starts, no files written; on an otherwise idle machine no schedule of
+//   whole-picture encodes does better.
 // - With the virtual camera at 30 frames a second: the time from a trigger to the twelfth
 //   file (goal: six frame periods plus 20 ms); from the last frame stored to the twelfth
 //   file (goal: at most 3 ms median: the other slots were encoded while the event
@@ -201,11 +201,12 @@ void BM_TriggerToFiles(benchmark::State& state) {
             for (std::size_t i = 1; i < stored.size(); ++i)
                 skipped += std::round(static_cast<double>(stored[i].pts - stored[i - 1].pts) / period) - 1;
             events += 1;
+            // The event's last frame again, alone: the slot written last holds it.
+            QElapsedTimer encode;
+            encode.start();
+            encodeForBench(w.fotos[static_cast<std::size_t>(w.indice_foto)].image());
+            lastEncodeMs.push_back(static_cast<double>(encode.nsecsElapsed()) / 1e6);
         }
-        QElapsedTimer encode;
-        encode.start();
-        encodeForBench(w.fotos[static_cast<std::size_t>(w.indice_foto)].image());
-        lastEncodeMs.push_back(static_cast<double>(encode.nsecsElapsed()) / 1e6);
     }
     w.VLGenericFilter1->OnProcessData = handler;
     state.counters["median_ms"] = median(totalMs);

@@ -1,10 +1,10 @@
 // How long this machine takes to start threads that sleep on a condition variable once
 // work is handed to them: the floor under anything the photograph pool does at the end
 // of an event, when its workers have slept since the previous frame. One fewer thread
-// than the cores sleep 20 ms (about a frame's gap), are woken together and each then
-// works 1.5 ms (about one encode), so the next wake-up finds the cores as an event
-// leaves them. Run with the threads free to move (/0) and kept each on a core of its own
-// as the pool keeps its workers (/1).
+// than the cores the process may use sleep 20 ms (about a frame's gap), are woken
+// together and each then works 1.5 ms (about one encode), so the next wake-up finds the
+// cores as an event leaves them. Run with the threads free to move (/0) and kept each on
+// a core of its own as the pool keeps its workers (/1).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -33,7 +33,7 @@ double percentile(std::vector<double> values, double p) {
 }
 
 void BM_IdleWorkersWakeUp(benchmark::State& state) {
-    const unsigned workers = std::max(2u, std::thread::hardware_concurrency()) - 1;
+    const auto workers = static_cast<unsigned>(std::max<std::size_t>(2, threads::allowedCores().size()) - 1);
     std::mutex mutex;
     std::condition_variable wake;
     std::condition_variable done;
@@ -46,9 +46,9 @@ void BM_IdleWorkersWakeUp(benchmark::State& state) {
 
     const bool ownCores = state.range(0) != 0;
     state.SetLabel(ownCores ? "one core each" : "free to move");
-    std::vector<std::jthread> threads;
+    std::vector<std::jthread> sleepers;
     for (unsigned i = 0; i < workers; ++i)
-        threads.emplace_back([&, i] {
+        sleepers.emplace_back([&, i] {
             if (ownCores) threads::keepOnOneCore(i + 1);
             unsigned seen = 0;
             std::unique_lock lock(mutex);
@@ -82,7 +82,7 @@ void BM_IdleWorkersWakeUp(benchmark::State& state) {
         stop = true;
     }
     wake.notify_all();
-    threads.clear();
+    sleepers.clear();
     state.counters["threads"] = workers;
     state.counters["wake_median_ms"] = percentile(delaysMs, 0.5);
     state.counters["wake_p90_ms"] = percentile(delaysMs, 0.9);

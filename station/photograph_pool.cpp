@@ -6,7 +6,8 @@
 #include "platform/threads/core_affinity.h"
 
 std::size_t PhotographPool::defaultWorkerCount() {
-    return std::max(2u, std::thread::hardware_concurrency()) - 1;
+    // The cores this process may use (a cpuset or taskset may allow fewer than the machine has).
+    return std::max<std::size_t>(2, threads::allowedCores().size()) - 1;
 }
 
 std::jthread PhotographPool::startThread(WorkerBody body) { return std::jthread(std::move(body)); }
@@ -23,7 +24,8 @@ bool PhotographPool::startWorker() {
     try {
         // Each worker on a core of its own, the first core left to the other threads:
         // woken together for an event's photographs, free to move they were measured
-        // piling onto a few cores, and twelve encodes took 1.6 times as long.
+        // piling onto a few cores, and twelve encodes took 1.6 times as long. Workers
+        // beyond the cores (a pool sized by hand) stay free to move.
         const std::size_t core = workers_.size() + 1;
         workers_.push_back(start_([this, core](std::stop_token stop) {
             threads::keepOnOneCore(core);

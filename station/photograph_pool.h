@@ -7,7 +7,8 @@
 // runs once per picture; a second caller waits for the first).
 //
 // The workers start with the pool and stay until it goes, so an event starts none;
-// each is kept on a core of its own (threads::keepOnOneCore).
+// while there are cores enough, each is kept on a core of its own, not the first of
+// those the process may use (threads::keepOnOneCore).
 // When one cannot be started (the process is out of threads) the pool runs with fewer,
 // tries again when work waits and no worker is free, and meanwhile the caller's
 // thread does what waits: nothing ever fails for want of a thread. Destroying the
@@ -37,7 +38,7 @@ public:
     // Starts a thread running the body; throws (std::system_error) when none can start.
     using ThreadStarter = std::function<std::jthread(WorkerBody)>;
 
-    // One fewer than the cores (the owner's thread encodes too), at least one.
+    // One fewer than the cores the process may use (the owner's thread encodes too), at least one.
     static std::size_t defaultWorkerCount();
     static std::jthread startThread(WorkerBody body);
 

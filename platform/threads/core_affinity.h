@@ -23,15 +23,16 @@ inline std::vector<int> allowedCores() {
     return cores;
 }
 
-// Keeps the calling thread on the index-th of the cores it may run on (counting on from
-// the first again past the last). A thread that may run on one core only, or that cannot
-// be moved, is left as it is; false then.
+// Keeps the calling thread on the index-th of the cores it may run on (from 0). A thread
+// that may run on one core only, one given an index past its last core (it would share
+// that core with another, and could not leave it when the other is busy), and one that
+// cannot be moved are left as they are; false then.
 inline bool keepOnOneCore(std::size_t index) {
     const std::vector<int> cores = allowedCores();
-    if (cores.size() < 2) return false;
+    if (cores.size() < 2 || index >= cores.size()) return false;
     cpu_set_t one;
     CPU_ZERO(&one);
-    CPU_SET(cores[index % cores.size()], &one);
+    CPU_SET(cores[index], &one);
     return pthread_setaffinity_np(pthread_self(), sizeof one, &one) == 0;
 }
 

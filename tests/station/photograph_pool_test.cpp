@@ -65,35 +65,51 @@ TEST(PhotographPool, WorkersEncodeEachPictureAsTheCallerWouldWithinTheirLimit) {
     EXPECT_FALSE(pool.runOneHere()) << "nothing is left queued";
 }
 
-TEST(PhotographPool, KeepsEachWorkerOnACoreOfItsOwnLeavingTheFirstToOthers) {
-    const std::vector<int> cores = threads::allowedCores();
-    if (cores.size() < 3) GTEST_SKIP() << "needs a machine with three cores or more";
-    auto handles = std::make_shared<std::vector<pthread_t>>();
-    PhotographPool pool(cores.size() - 1, [handles](PhotographPool::WorkerBody body) {
-        std::jthread thread(std::move(body));
-        handles->push_back(thread.native_handle());
-        return thread;
-    });
-    ASSERT_EQ(handles->size(), cores.size() - 1);
-    // A worker keeps to its core as it starts; each is given a while to start.
-    std::set<int> used;
-    for (pthread_t handle : *handles) {
+// The one core a thread is kept on, once it keeps to one of `cores`; -1 if it has not
+// within a while (a worker keeps to its core as it starts).
+int coreOnceKept(pthread_t thread, const std::vector<int>& cores) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    for (;;) {
+        cpu_set_t set;
+        CPU_ZERO(&set);
+        if (pthread_getaffinity_np(thread, sizeof set, &set) != 0) return -1;
         std::vector<int> allowed;
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-        do {
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        for (int core : cores)
+            if (CPU_ISSET(core, &set)) allowed.push_back(core);
+        if (allowed.size() == 1 && CPU_COUNT(&set) == 1) return allowed.front();
+        if (std::chrono::steady_clock::now() > deadline) return -1;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+}
+
+TEST(PhotographPool, SizedToTheCoresAllowedKeepsEachWorkerOnOneOfItsOwnNotTheFirst) {
+    const std::vector<int> all = threads::allowedCores();
+    if (all.size() < 3) GTEST_SKIP() << "needs three or more cores allowed to this thread";
+    // Every core the process may use, and a process kept to three of them (a cpuset).
+    for (const std::vector<int>& cores : {all, std::vector<int>(all.begin(), all.begin() + 3)}) {
+        SCOPED_TRACE(testing::Message() << cores.size() << " cores allowed");
+        std::jthread([&] {
             cpu_set_t set;
             CPU_ZERO(&set);
-            ASSERT_EQ(pthread_getaffinity_np(handle, sizeof set, &set), 0);
-            allowed.clear();
-            for (int core : cores)
-                if (CPU_ISSET(core, &set)) allowed.push_back(core);
-        } while (allowed.size() != 1 && std::chrono::steady_clock::now() < deadline);
-        ASSERT_EQ(allowed.size(), 1u);
-        EXPECT_NE(allowed.front(), cores.front());
-        used.insert(allowed.front());
+            for (int core : cores) CPU_SET(core, &set);
+            ASSERT_EQ(pthread_setaffinity_np(pthread_self(), sizeof set, &set), 0);
+            std::vector<pthread_t> workers;
+            PhotographPool pool(PhotographPool::defaultWorkerCount(), [&workers](PhotographPool::WorkerBody body) {
+                std::jthread thread(std::move(body));
+                workers.push_back(thread.native_handle());
+                return thread;
+            });
+            ASSERT_EQ(workers.size(), cores.size() - 1);
+            std::set<int> used;
+            for (pthread_t worker : workers) {
+                const int core = coreOnceKept(worker, cores);
+                ASSERT_NE(core, -1);
+                EXPECT_NE(core, cores.front());
+                used.insert(core);
+            }
+            EXPECT_EQ(used.size(), workers.size());
+        });
     }
-    EXPECT_EQ(used.size(), handles->size());
 }
 
 TEST(PhotographPool, WithoutThreadsTheCallerEncodesEverythingQueued) {

@@ -7,7 +7,8 @@
 
 namespace {
 
-// The cores a thread may run on after `prepare` and then keepOnOneCore(index).
+// The cores a new thread may run on after keepOnOneCore(index), the thread first kept to
+// `restrictTo` when that is not empty; `kept` receives what keepOnOneCore returned.
 std::vector<int> coresAfter(std::size_t index, const std::vector<int>& restrictTo, bool* kept = nullptr) {
     std::vector<int> after;
     std::jthread([&] {
@@ -24,9 +25,9 @@ std::vector<int> coresAfter(std::size_t index, const std::vector<int>& restrictT
     return after;
 }
 
-TEST(CoreAffinity, EachIndexKeepsAThreadOnItsOwnCoreOfThoseAllowed) {
+TEST(CoreAffinity, EachIndexKeepsAThreadOnItsOwnCoreAndNonePastTheLast) {
     const std::vector<int> all = threads::allowedCores();
-    if (all.size() < 2) GTEST_SKIP() << "needs a machine with two cores or more";
+    if (all.size() < 2) GTEST_SKIP() << "needs two or more cores allowed to this thread";
     std::set<int> used;
     for (std::size_t i = 0; i < all.size(); ++i) {
         const std::vector<int> kept = coresAfter(i, {});
@@ -35,18 +36,23 @@ TEST(CoreAffinity, EachIndexKeepsAThreadOnItsOwnCoreOfThoseAllowed) {
         used.insert(kept.front());
     }
     EXPECT_EQ(used.size(), all.size());
-    // Past the last core the count starts again from the first.
-    EXPECT_EQ(coresAfter(all.size() + 1, {}), std::vector<int>{all[1]});
+    // Past the last core a thread would share one: it is left free to move.
+    bool kept = true;
+    EXPECT_EQ(coresAfter(all.size(), {}, &kept), all);
+    EXPECT_FALSE(kept);
 }
 
-TEST(CoreAffinity, StaysWithinTheThreadsOwnCoresAndLeavesASingleCoreAlone) {
+TEST(CoreAffinity, CountsOnlyTheThreadsOwnCoresAndLeavesASingleCoreAlone) {
     const std::vector<int> all = threads::allowedCores();
-    if (all.size() < 3) GTEST_SKIP() << "needs a machine with three cores or more";
+    if (all.size() < 3) GTEST_SKIP() << "needs three or more cores allowed to this thread";
     const std::vector<int> two{all[1], all[2]};
     EXPECT_EQ(coresAfter(0, two), std::vector<int>{all[1]});
-    EXPECT_EQ(coresAfter(5, two), std::vector<int>{all[2]});
+    EXPECT_EQ(coresAfter(1, two), std::vector<int>{all[2]});
     bool kept = true;
-    EXPECT_EQ(coresAfter(3, {all[2]}, &kept), std::vector<int>{all[2]});
+    EXPECT_EQ(coresAfter(2, two, &kept), two);
+    EXPECT_FALSE(kept);
+    kept = true;
+    EXPECT_EQ(coresAfter(0, {all[2]}, &kept), std::vector<int>{all[2]});
     EXPECT_FALSE(kept);
 }
 
