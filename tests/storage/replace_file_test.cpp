@@ -70,14 +70,17 @@ TEST(ReplaceFile, KeepsOwnerAndGroupOfTheOldFile) {
         {"another owner, change refused", true, false, true},
         {"own file, nothing to change", false, false, false},
     };
+    QStringList notPermitted;  // rows that need the privilege to give files away
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         QTemporaryDir folder;
         const QString path = folder.filePath("a.ini");
         testing::writeFile(path, "old");
         ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0640), 0);
-        if (row.otherOwner && ::chown(QFile::encodeName(path).constData(), kOtherUser, kOtherGroup) != 0)
-            GTEST_SKIP() << "giving a file to another user is not permitted here (not privileged)";
+        if (row.otherOwner && ::chown(QFile::encodeName(path).constData(), kOtherUser, kOtherGroup) != 0) {
+            notPermitted.append(row.name);
+            continue;
+        }
         const struct stat before = statusOf(path);
 
         ASSERT_TRUE(row.ownerChangeAllowed ? replaceFileContents(path, "new")
@@ -91,6 +94,9 @@ TEST(ReplaceFile, KeepsOwnerAndGroupOfTheOldFile) {
         EXPECT_EQ(after.st_ino == before.st_ino, row.sameInode);
         EXPECT_EQ(testing::strayEntries(folder.path(), {"a.ini"}), QStringList());
     }
+    if (!notPermitted.isEmpty())
+        GTEST_SKIP() << "giving a file to another user is not permitted here (not privileged): "
+                     << notPermitted.join("; ").toStdString();
 }
 
 // A caller writing files in a row gets the replaced file held, so that freeing it
