@@ -70,16 +70,16 @@ bool writeAll(int fd, const QByteArray& bytes) {
     return true;
 }
 
-void syncFolder(const QByteArray& folder) {
+void syncFolder(const QByteArray& folder, const FileCalls& calls) {
     const core::UniqueFd fd(::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (fd.valid()) ::fsync(fd.get());
+    if (fd.valid()) calls.sync(fd.get());
 }
 
 // Truncates and writes the file where it is, keeping its inode and so its owner.
-bool rewriteInPlace(const QByteArray& target, const QByteArray& bytes) {
+bool rewriteInPlace(const QByteArray& target, const QByteArray& bytes, const FileCalls& calls) {
     core::UniqueFd fd(::open(target.constData(), O_WRONLY | O_TRUNC | O_CLOEXEC));
     if (!fd.valid()) return false;
-    const bool ok = writeAll(fd.get(), bytes) && ::fsync(fd.get()) == 0;
+    const bool ok = writeAll(fd.get(), bytes) && calls.sync(fd.get()) == 0;
     return fd.close() && ok;
 }
 
@@ -95,7 +95,7 @@ enum class ForeignOwner {
 // and then the folder are synced to the disk. Returns 0, or the errno of the step that
 // failed after removing the temporary file.
 int replaceByRename(const QByteArray& target, const QByteArray& bytes, mode_t newFileMode, const struct stat* old,
-                    ChangeOwner changeOwner, ForeignOwner foreignOwner, bool sync) {
+                    const FileCalls& calls, ForeignOwner foreignOwner, bool sync) {
     TemporaryFile temporary;
     if (!temporary.create(target, newFileMode)) return errno;
     if (old) {
@@ -103,29 +103,29 @@ int replaceByRename(const QByteArray& target, const QByteArray& bytes, mode_t ne
         if (::fstat(temporary.fd(), &made) != 0) return errno;
         // The owner goes before the mode: a change of owner may clear set-id bits.
         if ((made.st_uid != old->st_uid || made.st_gid != old->st_gid) &&
-            changeOwner(temporary.fd(), old->st_uid, old->st_gid) != 0 &&
+            calls.changeOwner(temporary.fd(), old->st_uid, old->st_gid) != 0 &&
             foreignOwner == ForeignOwner::RewriteInPlace) {
             temporary.close();
-            return rewriteInPlace(target, bytes) ? 0 : (errno != 0 ? errno : EIO);
+            return rewriteInPlace(target, bytes, calls) ? 0 : (errno != 0 ? errno : EIO);
         }
         if (::fchmod(temporary.fd(), old->st_mode & 07777) != 0) return errno;
     }
     if (!writeAll(temporary.fd(), bytes)) return errno;
-    if (sync && ::fsync(temporary.fd()) != 0) return errno;
+    if (sync && calls.sync(temporary.fd()) != 0) return errno;
     if (!temporary.close()) return errno;
     if (::rename(temporary.path().constData(), target.constData()) != 0) return errno;
     temporary.release();
-    if (sync) syncFolder(target.left(target.lastIndexOf('/') + 1));  // the path is absolute
+    if (sync) syncFolder(target.left(target.lastIndexOf('/') + 1), calls);  // the path is absolute
     return 0;
 }
 
 }  // namespace
 
 bool replaceFileContents(const QString& path, const QByteArray& bytes) {
-    return replaceFileContents(path, bytes, &::fchown);
+    return replaceFileContents(path, bytes, FileCalls{});
 }
 
-bool replaceFileContents(const QString& path, const QByteArray& bytes, ChangeOwner changeOwner) {
+bool replaceFileContents(const QString& path, const QByteArray& bytes, const FileCalls& calls) {
     QFileInfo info(path);
     if (info.isSymLink()) {
         const QString target = info.canonicalFilePath();
@@ -136,8 +136,8 @@ bool replaceFileContents(const QString& path, const QByteArray& bytes, ChangeOwn
     const QByteArray target = QFile::encodeName(info.absoluteFilePath());
     struct stat old {};
     const bool replacesFile = ::stat(target.constData(), &old) == 0 && S_ISREG(old.st_mode);
-    return replaceByRename(target, bytes, 0666, replacesFile ? &old : nullptr, changeOwner,
-                           ForeignOwner::RewriteInPlace, true) == 0;
+    return replaceByRename(target, bytes, 0666, replacesFile ? &old : nullptr, calls, ForeignOwner::RewriteInPlace,
+                           true) == 0;
 }
 
 int replaceFileEntry(const QString& path, const QByteArray& bytes, mode_t newFileMode) {
@@ -158,7 +158,7 @@ int replaceFileEntry(const QString& path, const QByteArray& bytes, mode_t newFil
     // settings, photographs are written twelve at a time on the main thread while the
     // camera runs, so no sync: it would hold the live picture for milliseconds per file.
     // Replacing a file by rename is what journalling file systems keep whole on their own.
-    const int error = replaceByRename(target, bytes, newFileMode, replacesFile ? &old : nullptr, &::fchown,
+    const int error = replaceByRename(target, bytes, newFileMode, replacesFile ? &old : nullptr, FileCalls{},
                                       ForeignOwner::KeepWriter, false);
     if (error == 0) replaced = std::move(held);
     return error;

@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QString>
 #include <sys/types.h>
+#include <unistd.h>
 
 #include "platform/core/unique_fd.h"
 
@@ -20,10 +21,12 @@ namespace storage {
 // except after a failed rewrite in place.
 bool replaceFileContents(const QString& path, const QByteArray& bytes);
 
-// The same, with the call that gives the new file its owner and group in place of
-// fchown (tests use it to refuse the change).
-using ChangeOwner = int (*)(int fd, uid_t owner, gid_t group);
-bool replaceFileContents(const QString& path, const QByteArray& bytes, ChangeOwner changeOwner);
+// The system calls replacing goes through where tests put in calls that fail.
+struct FileCalls {
+    int (*changeOwner)(int fd, uid_t owner, gid_t group) = &::fchown;
+    int (*sync)(int fd) = &::fsync;  // the new bytes, and then the folder that names them
+};
+bool replaceFileContents(const QString& path, const QByteArray& bytes, const FileCalls& calls);
 
 // The same for a file whose caller must say why it failed: returns 0, or the errno
 // of the step that failed, after removing the temporary file. Whatever stands at

@@ -84,7 +84,7 @@ TEST(ReplaceFile, KeepsOwnerAndGroupOfTheOldFile) {
         const struct stat before = statusOf(path);
 
         ASSERT_TRUE(row.ownerChangeAllowed ? replaceFileContents(path, "new")
-                                           : replaceFileContents(path, "new", &refuseOwnerChange));
+                                           : replaceFileContents(path, "new", {.changeOwner = &refuseOwnerChange}));
 
         EXPECT_EQ(testing::readFile(path), "new");
         const struct stat after = statusOf(path);
