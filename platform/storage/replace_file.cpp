@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <fcntl.h>
@@ -55,32 +56,52 @@ private:
     QByteArray path_;
 };
 
-bool writeAll(int fd, const QByteArray& bytes) {
-    const char* data = bytes.constData();
-    qsizetype left = bytes.size();
-    while (left > 0) {
-        const ssize_t written = ::write(fd, data, static_cast<size_t>(left));
+// Writes `size` bytes from `data` at `offset`; false with errno set (ENOSPC for a
+// write cut short by a full disk).
+bool writeAllAt(int fd, const char* data, qsizetype size, off_t offset) {
+    while (size > 0) {
+        const ssize_t written = ::pwrite(fd, data, static_cast<size_t>(size), offset);
         if (written < 0) {
             if (errno == EINTR) continue;
             return false;
         }
+        if (written == 0) {
+            errno = ENOSPC;
+            return false;
+        }
         data += written;
-        left -= written;
+        size -= written;
+        offset += written;
     }
     return true;
 }
 
-void syncFolder(const QByteArray& folder, const FileCalls& calls) {
+bool writeAll(int fd, const QByteArray& bytes) { return writeAllAt(fd, bytes.constData(), bytes.size(), 0); }
+
+int syncFolder(const QByteArray& folder, const FileCalls& calls) {
     const core::UniqueFd fd(::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (fd.valid()) calls.sync(fd.get());
+    return fd.valid() && calls.sync(fd.get()) == 0 ? 0 : errno;
 }
 
-// Truncates and writes the file where it is, keeping its inode and so its owner.
-bool rewriteInPlace(const QByteArray& target, const QByteArray& bytes, const FileCalls& calls) {
-    core::UniqueFd fd(::open(target.constData(), O_WRONLY | O_TRUNC | O_CLOEXEC));
-    if (!fd.valid()) return false;
-    const bool ok = writeAll(fd.get(), bytes) && calls.sync(fd.get()) == 0;
-    return fd.close() && ok;
+// Writes the file where it is, keeping its inode and so its owner. Room for a longer
+// text is taken first, by writing the part that goes past the old end: where the disk
+// is full that part is cut off again and the old bytes are left as they were. Only
+// then is the old text overwritten, which takes no new room on a file system that
+// writes in place, and a shorter text is cut to its length last.
+int rewriteInPlace(const QByteArray& target, const QByteArray& bytes, const FileCalls& calls) {
+    core::UniqueFd fd(::open(target.constData(), O_WRONLY | O_CLOEXEC));
+    struct stat status {};
+    if (!fd.valid() || ::fstat(fd.get(), &status) != 0) return errno;
+    const off_t oldSize = status.st_size;
+    if (bytes.size() > oldSize && !writeAllAt(fd.get(), bytes.constData() + oldSize, bytes.size() - oldSize, oldSize)) {
+        const int error = errno;
+        (void)::ftruncate(fd.get(), oldSize);
+        return error;
+    }
+    if (!writeAllAt(fd.get(), bytes.constData(), std::min<qsizetype>(bytes.size(), oldSize), 0)) return errno;
+    if (bytes.size() < oldSize && ::ftruncate(fd.get(), bytes.size()) != 0) return errno;
+    if (calls.sync(fd.get()) != 0) return errno;
+    return fd.close() ? 0 : errno;
 }
 
 // What replacing does where the new file may not take the old one's owner or group.
@@ -106,7 +127,7 @@ int replaceByRename(const QByteArray& target, const QByteArray& bytes, mode_t ne
             calls.changeOwner(temporary.fd(), old->st_uid, old->st_gid) != 0 &&
             foreignOwner == ForeignOwner::RewriteInPlace) {
             temporary.close();
-            return rewriteInPlace(target, bytes, calls) ? 0 : (errno != 0 ? errno : EIO);
+            return rewriteInPlace(target, bytes, calls);
         }
         if (::fchmod(temporary.fd(), old->st_mode & 07777) != 0) return errno;
     }
@@ -115,8 +136,8 @@ int replaceByRename(const QByteArray& target, const QByteArray& bytes, mode_t ne
     if (!temporary.close()) return errno;
     if (::rename(temporary.path().constData(), target.constData()) != 0) return errno;
     temporary.release();
-    if (sync) syncFolder(target.left(target.lastIndexOf('/') + 1), calls);  // the path is absolute
-    return 0;
+    // Only now does the folder name the new file on the disk.
+    return sync ? syncFolder(target.left(target.lastIndexOf('/') + 1), calls) : 0;  // the path is absolute
 }
 
 }  // namespace

@@ -16,9 +16,11 @@ namespace storage {
 // is replaced, the link stays. The old file's permission bits, owner and group are
 // kept; a new file gets the usual ones (0666 less the umask, the running user).
 // Where the system does not let the new file take the old one's owner or group,
-// the old file is rewritten in place instead, as a plain write would. Returns false
-// on any failure, after removing the temporary file; the old file is then as it was,
-// except after a failed rewrite in place.
+// the old file is rewritten in place instead, as a plain write would, taking the
+// room for a longer text before it overwrites anything. Returns false on any
+// failure, after removing the temporary file; the old file is then as it was, except
+// after a failed sync of the folder (the new file stands but may not survive a crash)
+// and a rewrite in place that failed after its room was taken.
 bool replaceFileContents(const QString& path, const QByteArray& bytes);
 
 // The system calls replacing goes through where tests put in calls that fail.

@@ -9,6 +9,7 @@
 
 #include "platform/storage/replace_file.h"
 #include "tests/storage/station_settings_fixture.h"
+#include "tests/support/private_mounts.h"
 
 namespace storage {
 namespace {
@@ -97,6 +98,93 @@ TEST(ReplaceFile, KeepsOwnerAndGroupOfTheOldFile) {
     if (!notPermitted.isEmpty())
         GTEST_SKIP() << "giving a file to another user is not permitted here (not privileged): "
                      << notPermitted.join("; ").toStdString();
+}
+
+// Syncs that fail for one kind of file: the settings file, or the folder naming it.
+int failSyncOf(int fd, bool folder) {
+    struct stat status {};
+    if (::fstat(fd, &status) == 0 && S_ISDIR(status.st_mode) == folder) {
+        errno = EIO;
+        return -1;
+    }
+    return ::fsync(fd);
+}
+int failFileSync(int fd) { return failSyncOf(fd, false); }
+int failFolderSync(int fd) { return failSyncOf(fd, true); }
+
+// The new file is on the disk only once its bytes and then the folder's new entry
+// are: either sync failing fails the replacement.
+TEST(ReplaceFile, AFailedSyncIsReported) {
+    struct Row {
+        const char* name;
+        int (*sync)(int fd);
+    };
+    for (const Row& row : {Row{"the new bytes", &failFileSync}, Row{"the folder", &failFolderSync}}) {
+        SCOPED_TRACE(row.name);
+        QTemporaryDir folder;
+        const QString path = folder.filePath("a.ini");
+        testing::writeFile(path, "old");
+        EXPECT_FALSE(replaceFileContents(path, "new", {.sync = row.sync}));
+        EXPECT_EQ(testing::strayEntries(folder.path(), {"a.ini"}), QStringList());
+    }
+}
+
+// Bytes that show where each one belongs: a part written at the wrong place shows.
+QByteArray textOf(int size, char first) {
+    QByteArray bytes(size, '\0');
+    for (int i = 0; i < size; ++i) bytes[i] = char(first + i % 26);
+    return bytes;
+}
+
+// Writes a file of its own into `folder` until the file system holding it has no room.
+bool fillDisk(const QString& folder) {
+    const QByteArray path = QFile::encodeName(folder + "/filler");
+    const core::UniqueFd fd(::open(path.constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600));
+    const QByteArray block(4096, 'f');
+    while (fd.valid() && ::write(fd.get(), block.constData(), block.size()) > 0) {
+    }
+    return errno == ENOSPC;
+}
+
+// Where the old file's owner cannot be kept it is rewritten in place. On a full disk a
+// longer text finds no room, and the old one must survive that whole; a shorter text
+// needs no room.
+TEST(ReplaceFileInPlace, AFullDiskLeavesTheOldBytes) {
+    if (::geteuid() != 0) GTEST_SKIP() << "mounting a file system is not permitted here (not privileged)";
+    if (testsupport::rerunWithPrivateMounts() == testsupport::RunPlace::Parent) return;
+    struct Row {
+        const char* name;
+        int oldSize, newSize;
+        bool diskFull;
+        bool written;
+    };
+    const Row rows[] = {
+        {"longer text, disk full", 3000, 20000, true, false},
+        {"shorter text, disk full", 20000, 3000, true, true},
+        {"longer text, room left", 3000, 20000, false, true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const testsupport::SmallDisk disk(64 * 1024);
+        ASSERT_TRUE(disk.mounted()) << disk.error().toStdString();
+        const QString path = disk.path() + "/Pelvadra.ini";
+        const QByteArray oldText = textOf(row.oldSize, 'a');
+        const QByteArray newText = textOf(row.newSize, 'A');
+        testing::writeFile(path, oldText);
+        ASSERT_EQ(::chown(QFile::encodeName(path).constData(), 12345, 23456), 0);
+        const ino_t inode = statusOf(path).st_ino;
+        if (row.diskFull) {
+            ASSERT_TRUE(fillDisk(disk.path()));
+        }
+
+        EXPECT_EQ(replaceFileContents(path, newText, {.changeOwner = &refuseOwnerChange}), row.written);
+        const QByteArray found = testing::readFile(path);
+        EXPECT_TRUE(found == (row.written ? newText : oldText))
+            << "the file holds " << found.size() << " bytes beginning \"" << found.left(8).toStdString()
+            << "\", not the " << (row.written ? "new" : "old") << " text";
+        EXPECT_EQ(statusOf(path).st_ino, inode) << "rewritten in place";
+        EXPECT_EQ(testing::strayEntries(disk.path(), {"Pelvadra.ini", "filler"}), QStringList());
+    }
 }
 
 // A caller writing files in a row gets the replaced file held, so that freeing it
