@@ -1,16 +1,25 @@
-// Finishing a cut AVI file in place: the frames written whole stay and get an index,
-// and a file holding more than a cut after its frames is left alone.
+// Finishing a cut AVI file in place: the frames written whole stay and get an index;
+// a file holding more than a cut after its frames, or too large for the header's
+// sizes, is left alone, and so is one whose repair fails at any step.
 #include <gtest/gtest.h>
 
 #include <QByteArray>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QtEndian>
 
+#include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
+
 #include "platform/capture/recorder/avi_salvage.h"
+#include "platform/core/unique_fd.h"
 
 namespace {
 
+using capture::recorder::AviFileAccess;
+using capture::recorder::DescriptorAccess;
 using capture::recorder::finishCutAvi;
 
 QByteArray le32(quint32 value) {
@@ -60,7 +69,7 @@ TEST(AviSalvage, WholeFramesStayTheCutOneGoesAndTheIndexAndTotalsAreWritten) {
     const QByteArray cut = frame('c', 400).left(200);
     Written file(head + whole + cut);
 
-    ASSERT_EQ(finishCutAvi(file.path), 2);
+    ASSERT_EQ(finishCutAvi(file.path).frames, 2);
     const QByteArray out = file.read();
     ASSERT_EQ(out.size(), head.size() + whole.size() + 8 + 2 * 16);
     EXPECT_EQ(out.mid(head.size(), whole.size()), whole) << "the frames stay as written";
@@ -84,15 +93,159 @@ TEST(AviSalvage, AFileWithMoreThanACutAfterItsFramesIsLeftAsItIs) {
                              list("movi", frame('c', 100) + frame('d', 100)) + frame('e', 100).left(50);
     Written file(bytes);
 
-    EXPECT_EQ(finishCutAvi(file.path), -1);
+    const auto result = finishCutAvi(file.path);
+    EXPECT_EQ(result.frames, -1);
+    EXPECT_FALSE(result.problem.isEmpty()) << "the recorder's report says the file could not be finished";
     EXPECT_EQ(file.read(), bytes);
 }
 
 TEST(AviSalvage, WhatIsNoAviOfTheRecordersShapeIsLeftAlone) {
     for (const QByteArray& bytes : {QByteArray(), QByteArray("RIFF\0\0\0\0WAVE", 12), aviHead().left(40)}) {
         Written file(bytes);
-        EXPECT_EQ(finishCutAvi(file.path), -1) << bytes.toHex().toStdString();
+        const auto result = finishCutAvi(file.path);
+        EXPECT_EQ(result.frames, -1) << bytes.toHex().toStdString();
+        EXPECT_EQ(result.problem, QString()) << "nothing of the recorder's to report on";
         EXPECT_EQ(file.read(), bytes);
+    }
+}
+
+// The file's real steps but one, which fails with `error`: a write after writing the
+// first half of its bytes, a cut before it starts.
+class FailingAccess final : public AviFileAccess {
+public:
+    enum class Step { Write, Truncate };
+    FailingAccess(int fd, Step step, int call, int error) : real_(fd), step_(step), call_(call), error_(error) {}
+
+    std::uint64_t size() override { return real_.size(); }
+    bool read(std::uint64_t offset, void* data, std::size_t size) override { return real_.read(offset, data, size); }
+    bool write(std::uint64_t offset, const void* data, std::size_t size) override {
+        if (step_ != Step::Write || ++calls_ != call_) return real_.write(offset, data, size);
+        real_.write(offset, data, size / 2);
+        errno = error_;
+        return false;
+    }
+    bool truncate(std::uint64_t length) override {
+        if (step_ != Step::Truncate || ++calls_ != call_) return real_.truncate(length);
+        errno = error_;
+        return false;
+    }
+
+private:
+    DescriptorAccess real_;
+    const Step step_;
+    const int call_;
+    const int error_;
+    int calls_ = 0;
+};
+
+// What `bytes` become when no step fails.
+QByteArray finished(const QByteArray& bytes) {
+    Written file(bytes);
+    finishCutAvi(file.path);
+    return file.read();
+}
+
+// Whatever step fails, the file is either as it was or finished; only a full disk
+// gives up frames, to make room for the index. The index goes over the cut frame and,
+// where that is too short, past the end of the file; the header follows it, and the
+// rest of the cut frame is cut off last.
+TEST(AviSalvage, EveryFailingStepLeavesTheFileAsItWasOrFinished) {
+    using Step = FailingAccess::Step;
+    const QByteArray whole = aviHead() + frame('a', 100) + frame('b', 51);
+    const QByteArray shortCut = whole + frame('c', 400).left(6);  // the index reaches past the end
+    const QByteArray longCut = whole + frame('c', 400).left(200);
+    const QByteArray longFinished = finished(longCut);
+    ASSERT_LT(longFinished.size(), longCut.size());
+    struct Row {
+        const char* name;
+        QByteArray bytes;
+        Step step;
+        int call;
+        int error;
+        int frames;
+        QByteArray expected;
+    };
+    const Row rows[] = {
+        {"index past the end, disk full: a frame given up", shortCut, Step::Write, 1, ENOSPC, 1,
+         finished(aviHead() + frame('a', 100) + frame('b', 51).left(30))},
+        {"index past the end, I/O error", shortCut, Step::Write, 1, EIO, -1, shortCut},
+        {"index over the cut frame, after the part past the end", shortCut, Step::Write, 2, ENOSPC, -1, shortCut},
+        {"header, after the index past the end", shortCut, Step::Write, 3, ENOSPC, -1, shortCut},
+        {"index over the cut frame", longCut, Step::Write, 1, ENOSPC, -1, longCut},
+        {"header", longCut, Step::Write, 2, ENOSPC, -1, longCut},
+        // Finished all the same: players read no further than the RIFF size says.
+        {"cutting off the rest of the cut frame", longCut, Step::Truncate, 1, EIO, 2,
+         longFinished + longCut.mid(longFinished.size())},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        Written file(row.bytes);
+        const core::UniqueFd fd(::open(QFile::encodeName(file.path).constData(), O_RDWR | O_CLOEXEC));
+        ASSERT_TRUE(fd.valid());
+        FailingAccess access(fd.get(), row.step, row.call, row.error);
+
+        const auto result = finishCutAvi(access);
+        EXPECT_EQ(result.frames, row.frames);
+        EXPECT_EQ(result.problem.isEmpty(), row.frames >= 0) << result.problem.toStdString();
+        const QByteArray out = file.read();
+        EXPECT_TRUE(out == row.expected) << (row.expected == row.bytes ? "not as it was" : "not finished")
+                                         << ": " << out.size() << " bytes, RIFF size " << le32At(out, 4);
+    }
+}
+
+// A file whose size passes what the header's 32-bit fields can hold is left as it is
+// rather than given sizes that wrap. Two frames of 2 GiB that were never written (a
+// sparse file) make it that large.
+TEST(AviSalvage, AFileTooLargeForTheHeadersSizesIsLeftAsItIs) {
+    struct Row {
+        const char* name;
+        quint64 riffSize;  // the finished file's
+        int frames;
+    };
+    const Row rows[] = {{"the largest size that fits", 0xFFFFFFFEu, 3}, {"two bytes more", 0x100000000u, -1}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const QByteArray head = aviHead();
+        const quint32 big = 0x80000000u;
+        const QByteArray tail = frame('c', 100) + frame('d', 400).left(20);
+        // RIFF size = file until the index + index (8 + 3 * 16) - 8.
+        const quint64 second = row.riffSize - 48 - quint64(head.size()) - 8 - big - 8 - 108;
+        const QByteArray first = QByteArray("00dc") + le32(big);
+        const quint64 secondAt = quint64(head.size()) + 8 + big;
+        const quint64 tailAt = secondAt + 8 + second;
+        QTemporaryDir dir;
+        const QString path = dir.filePath("large.avi");
+        {
+            const core::UniqueFd fd(::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644));
+            const QByteArray secondHeader = QByteArray("00dc") + le32(quint32(second));
+            ASSERT_EQ(::pwrite(fd.get(), (head + first).constData(), head.size() + 8, 0), head.size() + 8);
+            ASSERT_EQ(::pwrite(fd.get(), secondHeader.constData(), 8, off_t(secondAt)), 8);
+            ASSERT_EQ(::pwrite(fd.get(), tail.constData(), tail.size(), off_t(tailAt)), tail.size());
+        }
+        const quint64 size = tailAt + quint64(tail.size());
+        ASSERT_EQ(QFileInfo(path).size(), qint64(size));
+
+        const auto result = finishCutAvi(path);
+        EXPECT_EQ(result.frames, row.frames);
+        EXPECT_EQ(result.problem.contains("more than the sizes in its header can hold"), row.frames < 0)
+            << result.problem.toStdString();
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QByteArray start = file.read(head.size());
+        ASSERT_TRUE(file.seek(qint64(tailAt)));
+        const QByteArray end = file.readAll();
+        if (row.frames < 0) {
+            EXPECT_EQ(file.size(), qint64(size));
+            EXPECT_EQ(start, head);
+            EXPECT_EQ(end, tail);
+        } else {
+            EXPECT_EQ(file.size(), qint64(row.riffSize + 8));
+            EXPECT_EQ(le32At(start, 4), quint32(row.riffSize));
+            EXPECT_EQ(le32At(start, 48), 3u) << "total frames";
+            EXPECT_EQ(end.mid(108, 4), QByteArray("idx1"));
+            EXPECT_EQ(le32At(end, 108 + 8 + 32 + 8), quint32(tailAt - quint64(head.size() - 4)))
+                << "the last frame's offset in the movie list";
+        }
     }
 }
 

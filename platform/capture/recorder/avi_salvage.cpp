@@ -2,11 +2,14 @@
 
 #include <QFile>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
 #include <fcntl.h>
+#include <limits>
 #include <sys/stat.h>
+#include <system_error>
 #include <unistd.h>
 #include <vector>
 
@@ -24,12 +27,6 @@ std::uint32_t le32(const unsigned char* p) {
 
 void putLe32(unsigned char* p, std::uint32_t value) {
     for (int i = 0; i < 4; ++i) p[i] = static_cast<unsigned char>(value >> (8 * i));
-}
-
-bool writeLe32(AviFileAccess& file, std::uint64_t offset, std::uint32_t value) {
-    unsigned char bytes[4];
-    putLe32(bytes, value);
-    return file.write(offset, bytes, 4);
 }
 
 struct Chunk {
@@ -85,6 +82,25 @@ bool isFrameId(const Chunk& chunk) {
            (chunk.id[3] == 'c' || chunk.id[3] == 'b');
 }
 
+// The idx1 chunk for `frames`, every one a key frame.
+std::vector<unsigned char> indexOf(const std::vector<Chunk>& frames, std::uint64_t moviData) {
+    std::vector<unsigned char> index(8 + 16 * frames.size());
+    std::memcpy(index.data(), "idx1", 4);
+    putLe32(index.data() + 4, std::uint32_t(16 * frames.size()));
+    for (std::size_t i = 0; i < frames.size(); ++i) {
+        unsigned char* entry = index.data() + 8 + 16 * i;
+        std::memcpy(entry, frames[i].id, 4);
+        putLe32(entry + 4, kKeyFrame);
+        putLe32(entry + 8, std::uint32_t(frames[i].offset - moviData));
+        putLe32(entry + 12, frames[i].size);
+    }
+    return index;
+}
+
+SalvageResult failure(const char* what, int error) {
+    return {-1, QStringLiteral("%1 (%2)").arg(QLatin1String(what),
+                                               QString::fromStdString(std::generic_category().message(error)))};
+}
 
 }  // namespace
 
@@ -94,7 +110,9 @@ std::uint64_t DescriptorAccess::size() {
 }
 
 bool DescriptorAccess::read(std::uint64_t offset, void* data, std::size_t size) {
-    return ::pread(fd_, data, size, off_t(offset)) == ssize_t(size);
+    const ssize_t got = ::pread(fd_, data, size, off_t(offset));
+    if (got >= 0 && got != ssize_t(size)) errno = EIO;  // the file is shorter than it was
+    return got == ssize_t(size);
 }
 
 bool DescriptorAccess::write(std::uint64_t offset, const void* data, std::size_t size) {
@@ -115,19 +133,19 @@ bool DescriptorAccess::write(std::uint64_t offset, const void* data, std::size_t
 
 bool DescriptorAccess::truncate(std::uint64_t length) { return ::ftruncate(fd_, off_t(length)) == 0; }
 
-int finishCutAvi(const QString& path) {
+SalvageResult finishCutAvi(const QString& path) {
     const core::UniqueFd file(::open(QFile::encodeName(path).constData(), O_RDWR | O_NONBLOCK | O_CLOEXEC));
     struct stat info {};
-    if (file.get() < 0 || ::fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode)) return -1;
+    if (file.get() < 0 || ::fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode)) return {};
     DescriptorAccess access(file.get());
     return finishCutAvi(access);
 }
 
-int finishCutAvi(AviFileAccess& file) {
+SalvageResult finishCutAvi(AviFileAccess& file) {
     const std::uint64_t size = file.size();
     char riff[12];
     if (!file.read(0, riff, 12) || std::memcmp(riff, "RIFF", 4) != 0 || std::memcmp(riff + 8, "AVI ", 4) != 0)
-        return -1;
+        return {};
     // The top-level lists: the header list and the movie list, whose size is still a
     // placeholder, so it is taken to run to the end of the file.
     Chunk hdrl{}, movi{}, chunk{};
@@ -137,7 +155,9 @@ int finishCutAvi(AviFileAccess& file) {
         if (listType(file, chunk, "movi")) movi = chunk, haveMovie = true;
     }
     Totals totals;
-    if (!haveHeader || !haveMovie || !findTotals(file, hdrl, totals)) return -1;
+    if (!haveHeader || !haveMovie || !findTotals(file, hdrl, totals) || totals.avihFrames + 4 > movi.offset ||
+        totals.strhLength + 4 > movi.offset)
+        return {};
 
     // The frames written whole.
     const std::uint64_t moviData = movi.offset + 8;  // index offsets count from the list's type
@@ -148,38 +168,67 @@ int finishCutAvi(AviFileAccess& file) {
     // The scan must end at the cut: a whole chunk of another kind after the frames (the
     // muxer's index chunks and further RIFF parts of a file past 1 GiB) means more was
     // written than this repair understands, and cutting there would throw it away.
-    if (chunkAt(file, at, size, chunk) && afterChunk(chunk) <= size) return -1;
+    if (chunkAt(file, at, size, chunk) && afterChunk(chunk) <= size)
+        return {-1, QStringLiteral("it holds more after its frames than a cut (the parts of a file past 1 GiB)")};
 
-    // The index after the last frame kept; with no room for it, one frame fewer.
+    // Everything before the movie list's contents: the header's fields to patch.
+    std::vector<unsigned char> header(moviData);
+    if (!file.read(0, header.data(), header.size())) return failure("it could not be read", errno);
+
+    // Each change is undone when a later one fails, so the file ends finished or as it was.
     for (;;) {
         const std::uint64_t end = frames.empty() ? movi.offset + 12 : afterChunk(frames.back());
-        if (!file.truncate(end)) return -1;
-        std::vector<unsigned char> index(8 + 16 * frames.size());
-        std::memcpy(index.data(), "idx1", 4);
-        putLe32(index.data() + 4, std::uint32_t(16 * frames.size()));
-        for (std::size_t i = 0; i < frames.size(); ++i) {
-            unsigned char* entry = index.data() + 8 + 16 * i;
-            std::memcpy(entry, frames[i].id, 4);
-            putLe32(entry + 4, kKeyFrame);
-            putLe32(entry + 8, std::uint32_t(frames[i].offset - moviData));
-            putLe32(entry + 12, frames[i].size);
+        const std::vector<unsigned char> index = indexOf(frames, moviData);
+        const std::uint64_t length = end + index.size();
+        if (length - 8 > std::numeric_limits<std::uint32_t>::max())
+            return {-1, QStringLiteral("its %1 bytes are more than the sizes in its header can hold").arg(length)};
+        // The index goes over what is left of the cut frame and, where that is too short,
+        // past the end of the file.
+        const auto inPlace = std::size_t(std::min(length, size) - end);
+        std::vector<unsigned char> overwritten(inPlace);
+        if (!file.read(end, overwritten.data(), inPlace)) return failure("it could not be read", errno);
+
+        // First what takes new room: with the disk full it is cut off again, and the
+        // index of one frame fewer needs less.
+        if (length > size && !file.write(size, index.data() + inPlace, length - size)) {
+            const int error = errno;
+            file.truncate(size);
+            if ((error != ENOSPC && error != EDQUOT) || frames.empty())
+                return failure("its index could not be written", error);
+            frames.pop_back();
+            continue;
         }
-        errno = 0;
-        if (file.write(end, index.data(), index.size())) {
-            const auto count = std::uint32_t(frames.size());
-            // The header's flags say the file has an index, as the muxer's own finish does;
-            // without that flag players ignore the index.
-            unsigned char flags[4];
-            const std::uint64_t flagsAt = totals.avihFrames - 4;
-            const bool patched = file.read(flagsAt, flags, 4) && writeLe32(file, flagsAt, le32(flags) | kHasIndex) &&
-                                 writeLe32(file, 4, std::uint32_t(end + index.size() - 8)) &&
-                                 writeLe32(file, movi.offset + 4, std::uint32_t(end - moviData)) &&
-                                 writeLe32(file, totals.avihFrames, count) && writeLe32(file, totals.strhLength, count);
-            return patched ? int(count) : -1;
+        const auto undo = [&] {
+            file.write(end, overwritten.data(), inPlace);
+            if (length > size) file.truncate(size);
+        };
+        // Then over what the file holds, which takes no new room where a file system
+        // writes in place (one that copies on write may still refuse it).
+        if (!file.write(end, index.data(), inPlace)) {
+            const int error = errno;
+            undo();
+            return failure("its index could not be written", error);
         }
-        if (errno != ENOSPC && errno != EDQUOT) return -1;
-        if (frames.empty()) return -1;
-        frames.pop_back();
+        // The header's fields, in one write, once the index they announce stands.
+        const auto count = std::uint32_t(frames.size());
+        std::vector<unsigned char> patched = header;
+        putLe32(&patched[4], std::uint32_t(length - 8));
+        putLe32(&patched[movi.offset + 4], std::uint32_t(end - moviData));
+        // The flags say the file has an index, as the muxer's own finish does; without
+        // that flag players ignore the index.
+        putLe32(&patched[totals.avihFrames - 4], le32(&header[totals.avihFrames - 4]) | kHasIndex);
+        putLe32(&patched[totals.avihFrames], count);
+        putLe32(&patched[totals.strhLength], count);
+        if (!file.write(0, patched.data(), patched.size())) {
+            const int error = errno;
+            file.write(0, header.data(), header.size());
+            undo();
+            return failure("its header could not be written", error);
+        }
+        // Last, the rest of the cut frame goes. Where that fails the file is finished all
+        // the same: players read no further than its RIFF size says.
+        if (length < size) file.truncate(length);
+        return {int(count), {}};
     }
 }
 

@@ -2,11 +2,13 @@
 // Finishing an AVI file whose writing stopped part-way (a full disk): the muxer writes
 // the index and the header's totals only at the end, so such a file shows no frames
 // to a player. What can be kept is made a finished file in place: the frames written
-// whole stay, the cut one is cut off, the index is appended and the totals are
-// written into the header. A disk still too full for the index gives up the last
-// frames until it fits. A file that holds more after its frames than a cut (a file
-// past 1 GiB, with the muxer's own index chunks and further RIFF parts) is left as it
-// is. Any thread; the file must no longer be written.
+// whole stay, the index goes after them and the totals into the header, and the cut
+// frame is cut off. A disk still too full for the index gives up the last frames until
+// it fits. The room is taken before anything is overwritten and every step is undone
+// when a later one fails, so the file ends finished or as it was. A file that holds
+// more after its frames than a cut (a file past 1 GiB, with the muxer's own index
+// chunks and further RIFF parts), or whose size the header's 32-bit fields cannot
+// hold, is left as it is. Any thread; the file must no longer be written.
 
 #include <QString>
 
@@ -40,10 +42,16 @@ private:
     int fd_;
 };
 
-// The number of frames the finished file holds; -1 when `path` is no regular file
-// of the shape the recorder writes (RIFF AVI, header list, movie list), or could not
-// be changed.
-int finishCutAvi(const QString& path);
-int finishCutAvi(AviFileAccess& file);
+struct SalvageResult {
+    // The frames the finished file holds; -1 when it was left as it was (or, where
+    // undoing a step failed as well, as far as it could be put back).
+    int frames = -1;
+    // Why a file of the shape the recorder writes (RIFF AVI, header list, movie list)
+    // could not be finished; empty when it was, or was of no such shape.
+    QString problem;
+};
+
+SalvageResult finishCutAvi(const QString& path);
+SalvageResult finishCutAvi(AviFileAccess& file);
 
 }  // namespace capture::recorder

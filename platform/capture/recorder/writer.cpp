@@ -152,7 +152,11 @@ void AviFileWriter::fail(const QString& why) {
     failed_ = true;
     stop();
     // What reached the file is kept playable; the file is closed once the pipeline stopped.
-    if (first && started_) finishCutAvi(path_);
+    if (first && started_) {
+        const SalvageResult salvage = finishCutAvi(path_);
+        if (!salvage.problem.isEmpty())
+            problem_ += QStringLiteral("; what was written could not be made playable: %1").arg(salvage.problem);
+    }
 }
 
 bool AviFileWriter::finish(std::chrono::milliseconds timeout) {

@@ -52,7 +52,8 @@ public:
     // Ends the stream and waits, at most `timeout`, until avimux has written the index and
     // the header's totals and the file sink has everything; then stops the pipeline.
     // Returns whether the file was finished. A file that failed while it was written (a
-    // full disk) is finished as far as its frames were written whole (finishCutAvi).
+    // full disk) is finished as far as its frames were written whole (finishCutAvi);
+    // where even that fails, problem() says so.
     bool finish(std::chrono::milliseconds timeout);
 
     // A failure the pipeline posted, taken off its bus: the file is given up and kept
