@@ -67,7 +67,7 @@ void TFFoto::Text(QObject*) {
     // handler restarted. The filter is opened, not inverted, on every pass: a frame is
     // stored only when the filter is on both when the streaming thread offers it and when
     // a dispatch delivers it, and the delivery falls in the pass after the offer, so a
-    // filter inverted on every pass drops nearly every frame at one of the two checks.
+    // filter inverted on every pass turns nearly every frame away at one of the two checks.
     // When nothing is pending the wait sleeps until a message arrives and dispatches it:
     // with the filter open, each frame the camera offers posts its delivery and wakes it,
     // as do a closing window, a trigger and the timers; the sleep's own bound covers the

@@ -103,29 +103,43 @@ TEST_F(GenericFilterTest, OneDispatchDeliversEveryPendingFrameInQueueOrder) {
     EXPECT_EQ(filter.pendingCount(), 0u);
 }
 
-TEST_F(GenericFilterTest, FrameOfferedWhileDisabledIsNotQueued) {
-    filter.setEnabled(false);
-    offer(0, 3);
-    EXPECT_EQ(filter.pendingCount(), 0u);
-    filter.setEnabled(true);
-    testsupport::pumpFor(20ms);
-    EXPECT_TRUE(delivered.empty());
-}
+TEST_F(GenericFilterTest, ClosedGateKeepsTheNewestFrameItTurnedAwayAndQueuesItWhenItOpens) {
+    // Frames 0..2 reach a closed gate; some were queued while it was open and are taken
+    // while it is closed, some are offered while it is closed. Only the newest of them is
+    // handled, once, when the gate opens.
+    struct Row {
+        const char* name;
+        std::uint64_t queuedBeforeClosing;  // frames 0 .. n-1 offered while open
+    };
+    const Row rows[] = {{"all offered while closed", 0}, {"one queued, two offered while closed", 1},
+                        {"all queued, taken while closed", 3}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        delivered.clear();
+        filter.setEnabled(true);
+        offer(0, row.queuedBeforeClosing);
+        filter.setEnabled(false);
+        core::Application::processMessages();
+        offer(row.queuedBeforeClosing, 3 - row.queuedBeforeClosing);
+        core::Application::processMessages();
+        EXPECT_EQ(filter.pendingCount(), 0u);
+        EXPECT_TRUE(delivered.empty());
 
-TEST_F(GenericFilterTest, FrameTakenWhileDisabledIsDroppedNotKept) {
-    offer(0, 3);
-    filter.setEnabled(false);
-    core::Application::processMessages();
-    EXPECT_EQ(filter.pendingCount(), 0u);
-    filter.setEnabled(true);
-    offer(3, 1);
-    ASSERT_TRUE(testsupport::pumpUntil([&] { return !delivered.empty(); }));
-    EXPECT_EQ(delivered, std::vector<std::uint64_t>{3});
+        filter.setEnabled(true);
+        core::Application::processMessages();
+        EXPECT_EQ(delivered, std::vector<std::uint64_t>{2});
+        // Closing and opening again with nothing offered hands nothing more.
+        filter.setEnabled(false);
+        filter.setEnabled(true);
+        core::Application::processMessages();
+        EXPECT_EQ(delivered, std::vector<std::uint64_t>{2});
+    }
 }
 
 TEST_F(GenericFilterTest, GateIsReadAsEachFrameIsTaken) {
-    // The handler closes the gate after the second frame, and opens it again on the main
-    // thread later: the frames still queued behind it within the same dispatch are dropped.
+    // The handler closes the gate after the second frame: the frames still queued behind
+    // it within the same dispatch are not handled then; the newest of them is when the
+    // gate opens again.
     filter.OnProcessData = [this](const VideoFrame& frame) {
         delivered.push_back(frame.pts());
         if (frame.pts() == 1) filter.setEnabled(false);
@@ -134,6 +148,9 @@ TEST_F(GenericFilterTest, GateIsReadAsEachFrameIsTaken) {
     core::Application::processMessages();
     EXPECT_EQ(delivered, sequence(2));
     EXPECT_EQ(filter.pendingCount(), 0u);
+    filter.setEnabled(true);
+    core::Application::processMessages();
+    EXPECT_EQ(delivered, (std::vector<std::uint64_t>{0, 1, 4}));
 }
 
 TEST_F(GenericFilterTest, ProducerWaitsWhileTheQueueIsFullAndNothingIsDropped) {
@@ -176,14 +193,17 @@ TEST_F(GenericFilterTest, StopWaitingReleasesTheProducerAndStreamEndDiscardsTheP
     EXPECT_EQ(delivered, sequence(next));
 }
 
-TEST_F(GenericFilterTest, StreamEndDiscardsPendingFramesAndLaterFramesStillArrive) {
+TEST_F(GenericFilterTest, StreamEndDiscardsPendingAndKeptFramesAndLaterFramesStillArrive) {
     offer(0, 3);
+    filter.setEnabled(false);
+    offer(3, 1);  // kept by the closed gate
     filter.streamEnded();
     EXPECT_EQ(filter.pendingCount(), 0u);
-    offer(3, 1);
+    filter.setEnabled(true);
+    offer(4, 1);
     ASSERT_TRUE(testsupport::pumpUntil([&] { return !delivered.empty(); }));
     testsupport::pumpFor(20ms);
-    EXPECT_EQ(delivered, std::vector<std::uint64_t>{3});
+    EXPECT_EQ(delivered, std::vector<std::uint64_t>{4});
 }
 
 TEST_F(GenericFilterTest, HandlerThatPumpsMessagesSeesEachFrameOnceInOrder) {
@@ -242,6 +262,8 @@ TEST_F(GenericFilterTest, GateToggledWhileFramesStreamKeepsOrderAndNeverStallsTh
     testsupport::pumpFor(20ms);
     for (std::size_t i = 1; i < delivered.size(); ++i)
         ASSERT_LT(delivered[i - 1], delivered[i]) << "at position " << i;
+    ASSERT_FALSE(delivered.empty());
+    EXPECT_EQ(delivered.back(), total - 1) << "the newest frame is handled once the gate stays open";
 }
 
 }  // namespace

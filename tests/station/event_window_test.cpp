@@ -1,9 +1,12 @@
 // The running station with the virtual camera: frames flow into the ring, and a code
-// typed into the box and Enter leave the event's twelve photographs.
+// typed into the box and Enter leave the event's twelve photographs, at the camera rates
+// slower than the frame gate too.
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <atomic>
 
+#include "platform/capture/camera/capture.h"
 #include "platform/ui/image_control.h"
 #include "station/frame_stamp.h"
 #include "station/running_mean.h"
@@ -12,6 +15,8 @@
 #include "tests/support/jpeg_facts.h"
 
 namespace {
+
+using namespace std::chrono_literals;
 
 const QDateTime kNow(QDate(2024, 3, 7), QTime(9, 41, 12, 345));
 const QLocale kLocale(QStringLiteral("en_US"));
@@ -26,6 +31,27 @@ protected:
         const QRect band(0, 0, picture.width() - 27, 48);
         return expected.copy(band) == picture.copy(band);
     }
+};
+
+// Counts the frames the camera hands out, beside the window's own sinks.
+class CameraFrames : public capture::FrameSink {
+public:
+    explicit CameraFrames(capture::TVLDSCapture& capture) : capture_(capture) { capture_.linkSink(this); }
+    ~CameraFrames() override { capture_.unlinkSink(this); }
+    void frameArrived(const capture::VideoFrame&) override { ++count_; }
+    void streamEnded() override {}
+    int count() const { return count_.load(); }
+
+private:
+    capture::TVLDSCapture& capture_;
+    std::atomic<int> count_{0};
+};
+
+// The virtual camera's frame rate, read when the window builds its capture.
+class CameraSettings {
+public:
+    explicit CameraSettings(int fps) { qputenv("LUMBRANO_VCAM_FPS", QByteArray::number(fps)); }
+    ~CameraSettings() { qunsetenv("LUMBRANO_VCAM_FPS"); }
 };
 
 TEST_F(EventWindow, CodeAndEnterWriteSixFramesBeforeAndSixAfterTheFirstMarked) {
@@ -72,6 +98,43 @@ TEST_F(EventWindow, CodeAndEnterWriteSixFramesBeforeAndSixAfterTheFirstMarked) {
         } else {
             EXPECT_TRUE(bannerReads(picture, QString(), QString())) << "slot " << i;
         }
+    }
+}
+
+// A camera slower than the frame gate's 50 ms: each frame tends to come while the gate
+// is closed. The ring still takes the camera's frames: after two rings' worth of them an
+// event writes twelve photographs, and the next event's share none with the one before.
+TEST_F(EventWindow, SlowCameraKeepsTheRingFreshForEveryEvent) {
+    constexpr int kFramesBetween = 2 * kRingSlots;  // what the camera gives before each event
+    for (const int fps : {10, 5}) {
+        SCOPED_TRACE(testing::Message() << fps << " frames per second");
+        window.reset();
+        viewer.reset();
+        TFFoto* w = nullptr;
+        {
+            const CameraSettings camera(fps);
+            w = &createAndShow();
+        }
+        ASSERT_TRUE(w->VLDSCapture1->Running());
+        const CameraFrames frames(*w->VLDSCapture1);
+        std::array<std::array<QByteArray, kRingSlots + 1>, 2> photographs;
+        for (int event = 0; event < 2; ++event) {
+            const int until = frames.count() + kFramesBetween;
+            ASSERT_TRUE(testsupport::pumpUntil([&] { return frames.count() >= until; }, 60s));
+            const QString code = QStringLiteral("F%1E%2").arg(fps).arg(event + 1);
+            w->edObra->setFocus();
+            testsupport::typeText(w->edObra, code);
+            testsupport::pressKey(w->edObra, Qt::Key_Return);
+            for (int i = 1; i <= kRingSlots; ++i) {
+                const QString path = workPath(QStringLiteral("Eventos/%1/ev%2.jpg").arg(code).arg(i));
+                ASSERT_TRUE(testsupport::inspectJpeg(path).has_value()) << path.toStdString();
+                photographs[event][i] = testsupport::fileContents(path);
+            }
+        }
+        for (int i = 1; i <= kRingSlots; ++i)
+            for (int j = 1; j <= kRingSlots; ++j)
+                EXPECT_NE(photographs[1][i], photographs[0][j]) << "second event's ev" << i << ".jpg is the first's ev" << j << ".jpg";
+        EXPECT_TRUE(testsupport::FailureRecorder::messages().isEmpty()) << testsupport::FailureRecorder::messages().join(u'\n').toStdString();
     }
 }
 

@@ -171,41 +171,54 @@ TEST_F(FrameRing, FramesQueuedTogetherAreAllStored) {
     for (int n = 1; n <= 5; ++n) EXPECT_EQ(sequenceOf(slot(n)), n);
 }
 
-TEST_F(FrameRing, GateTickClosesAndReopensTheFilterAndAFrameQueuedBeforeItClosesIsDropped) {
+TEST_F(FrameRing, GateTickClosesTheFilterAndTheNewestFrameItTurnedAwayIsStoredWhenItOpens) {
     TFFoto& w = make();
     w.VLGenericFilter1->setEnabled(true);
     w.Timer2Timer(w.Timer2);  // 50 ms without a stored frame: the gate closes
     EXPECT_FALSE(w.VLGenericFilter1->Enabled());
+    // A camera slower than the gate offers each frame while it is closed: the frame
+    // waits for the gate instead of being lost.
     w.VLGenericFilter1->frameArrived(makeFrame(kW, kH, colourOf(1)));
     QCoreApplication::sendPostedEvents();
     EXPECT_EQ(w.contador_fotos, 0) << "offered while closed";
     w.Timer2Timer(w.Timer2);  // and opens 50 ms later
+    QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(w.contador_fotos, 1);
+    EXPECT_EQ(sequenceOf(slot(1)), 1);
     w.VLGenericFilter1->frameArrived(makeFrame(kW, kH, colourOf(2)));
     QCoreApplication::sendPostedEvents();
-    EXPECT_EQ(w.contador_fotos, 1);
-    EXPECT_EQ(sequenceOf(slot(1)), 2);
+    EXPECT_EQ(w.contador_fotos, 2);
+    // A frame still queued when the gate closes, and a newer one offered while it is
+    // closed: only the newer is stored, when the gate opens.
     w.VLGenericFilter1->frameArrived(makeFrame(kW, kH, colourOf(3)));
-    w.Timer2Timer(w.Timer2);  // closes while the frame is still queued
+    w.Timer2Timer(w.Timer2);
     QCoreApplication::sendPostedEvents();
-    EXPECT_EQ(w.contador_fotos, 1);
+    w.VLGenericFilter1->frameArrived(makeFrame(kW, kH, colourOf(4)));
+    EXPECT_EQ(w.contador_fotos, 2);
     EXPECT_EQ(w.VLGenericFilter1->pendingCount(), 0u);
+    w.Timer2Timer(w.Timer2);
+    QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(w.contador_fotos, 3);
+    EXPECT_EQ(sequenceOf(slot(3)), 4);
 }
 
 TEST_F(FrameRing, GateTimerTicksOnlyAfter50MsWithoutAStoredFrame) {
     TFFoto& w = make();
-    // The real timer: wait for a tick to close the gate; a frame then is not stored.
+    // The real timer: wait for a tick to close the gate; a frame then is not stored yet.
     w.VLGenericFilter1->setEnabled(true);
     ASSERT_TRUE(testsupport::pumpUntil([&] { return !w.VLGenericFilter1->Enabled(); }));
     w.VLGenericFilter1->frameArrived(makeFrame(kW, kH, colourOf(1)));
     QCoreApplication::sendPostedEvents();
     EXPECT_EQ(w.contador_fotos, 0);
-    // The next tick opens it; a frame then is stored and starts a full period afresh.
-    ASSERT_TRUE(testsupport::pumpUntil([&] { return w.VLGenericFilter1->Enabled(); }));
+    // The next tick opens it and the frame is stored; one offered then is stored at once
+    // and starts a full period afresh.
+    ASSERT_TRUE(testsupport::pumpUntil([&] { return w.contador_fotos == 1; }));
     w.VLGenericFilter1->frameArrived(makeFrame(kW, kH, colourOf(2)));
     QCoreApplication::sendPostedEvents();
     QElapsedTimer sinceStored;
     sinceStored.start();
-    EXPECT_EQ(w.contador_fotos, 1);
+    EXPECT_EQ(w.contador_fotos, 2);
+    EXPECT_EQ(sequenceOf(slot(2)), 2);
     ASSERT_TRUE(testsupport::pumpUntil([&] { return !w.VLGenericFilter1->Enabled(); }));
     EXPECT_GE(sinceStored.elapsed(), 45) << "the stored frame restarted the 50 ms period";
 }

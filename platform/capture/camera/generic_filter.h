@@ -2,13 +2,21 @@
 // The per-frame filter: hands the frames that the capture's streaming thread offers
 // to a handler on the main thread, through a first-in first-out queue.
 //
-// Streaming thread: a frame offered while Enabled is false passes without reaching the
-// handler. Otherwise it joins the queue (a counted reference, no pixel copy); while
-// kCapacity frames are pending the streaming thread waits until the main thread takes
-// one, so frames are never dropped while the stream runs.
+// Streaming thread: a frame offered while Enabled is true joins the queue (a counted
+// reference, no pixel copy); while kCapacity frames are pending the streaming thread
+// waits until the main thread takes one, so frames are never dropped while the stream
+// runs.
 // Main thread: a drain takes the frames one at a time in queue order and calls the
-// handler for each that finds Enabled still true as it is taken; a frame taken while
-// Enabled is false is dropped. One drain delivers every frame pending at that moment.
+// handler for each that finds Enabled still true as it is taken. One drain delivers
+// every frame pending at that moment.
+//
+// A closed gate (Enabled false) keeps the newest frame it turned away, whether offered
+// while closed or taken from the queue while closed, and queues it when Enabled is next
+// set, unless a newer frame is queued by then; the older ones are dropped. A camera
+// whose frames keep coming while the gate is closed (one slower than the gate's opening
+// and closing, in step with it) thus still has each frame handled, at most one closed
+// stretch late, and a kept frame is never handled after a newer one. The end of the
+// stream drops the kept frame with the queue.
 //
 // The handler may pump messages (core::Application::processMessages): frames still pending
 // are then delivered by the nested pump, each exactly once and in queue order, and the
@@ -19,8 +27,10 @@
 
 #include <QObject>
 #include <cstddef>
+#include <cstdint>
 #include <deque>
 #include <functional>
+#include <optional>
 
 #include "platform/capture/video_frame.h"
 #include "platform/threads/mutex.h"
@@ -35,7 +45,7 @@ public:
     // Main thread. Enabled starts true.
     explicit TVLGenericFilter(QObject* owner);
 
-    // Any thread.
+    // Any thread. Setting it queues the frame the closed gate kept.
     void setEnabled(bool enabled) EXCLUDES(mutex_);
     bool Enabled() const EXCLUDES(mutex_);
 
@@ -50,14 +60,24 @@ public:
     // streamEnded no new wait begins (a frame that finds the queue full is then dropped;
     // the stream is being brought down and its pending frames go with it).
     void stopWaiting() EXCLUDES(mutex_) override;
-    // Main thread: the pending frames are discarded; a new stream may wait again.
+    // Main thread: the pending frames and the kept one are discarded; a new stream may
+    // wait again.
     void streamEnded() EXCLUDES(mutex_) override;
 
     // Any thread: frames queued and not yet taken.
     std::size_t pendingCount() const EXCLUDES(mutex_);
 
 private:
+    // A frame and its place in the order of offers.
+    struct Offered {
+        VideoFrame frame;
+        std::uint64_t number = 0;
+    };
+
     void drain() EXCLUDES(mutex_);
+    // Keeps `offered` unless the frame kept already is newer; returns the frame let go,
+    // to be released outside the lock.
+    std::optional<Offered> keep(Offered offered) REQUIRES(mutex_);
     // Posts a drain unless one is already posted and not yet begun; returns whether the
     // caller must post (outside the lock).
     bool claimDrainPost() REQUIRES(mutex_);
@@ -66,7 +86,9 @@ private:
     mutable threads::Mutex mutex_;
     threads::CondVar notFull_;  // signalled when a frame is taken or waiting ends
     bool enabled_ GUARDED_BY(mutex_) = true;
-    std::deque<VideoFrame> pending_ GUARDED_BY(mutex_);
+    std::deque<Offered> pending_ GUARDED_BY(mutex_);
+    std::optional<Offered> kept_ GUARDED_BY(mutex_);  // only while enabled_ is false
+    std::uint64_t offers_ GUARDED_BY(mutex_) = 0;
     bool drainPosted_ GUARDED_BY(mutex_) = false;  // a drain is posted and has not begun
     bool released_ GUARDED_BY(mutex_) = false;     // stopWaiting until streamEnded
 };
