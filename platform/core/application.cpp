@@ -1,6 +1,8 @@
 #include "platform/core/application.h"
 
 #include <QCoreApplication>
+#include <QMetaObject>
+#include <QStringList>
 #include <QTimer>
 #include <QtGlobal>
 #include <stdexcept>
@@ -15,6 +17,29 @@ Application::FailureHandler& failureHandler() {
     static Application::FailureHandler handler;
     return handler;
 }
+
+// Failures kept while holds live, and how many holds live.
+struct HeldFailures {
+    int holds = 0;
+    QStringList failures;
+};
+HeldFailures& held() {
+    static HeldFailures state;
+    return state;
+}
+
+void showHeldFailures() {
+    QStringList failures;
+    failures.swap(held().failures);
+    // A hold begun since (an event run from the event loop first) keeps them again.
+    for (const QString& failure : failures) {
+        try {
+            Application::showFailure(failure);
+        } catch (...) {
+            // A failing failure handler must not take the event loop down with it.
+        }
+    }
+}
 }  // namespace
 
 void Application::setDefaultFailureHandler(FailureHandler handler) { defaultHandler() = std::move(handler); }
@@ -22,13 +47,25 @@ void Application::setDefaultFailureHandler(FailureHandler handler) { defaultHand
 void Application::setFailureHandler(FailureHandler handler) { failureHandler() = std::move(handler); }
 
 void Application::showFailure(const QString& message) {
-    if (failureHandler()) {
+    if (held().holds > 0) {
+        held().failures.append(message);
+    } else if (failureHandler()) {
         failureHandler()(message);
     } else if (defaultHandler()) {
         defaultHandler()(message);
     } else {
         qCritical("%s", qUtf8Printable(message));
     }
+}
+
+Application::FailureHold::FailureHold() { ++held().holds; }
+
+Application::FailureHold::~FailureHold() {
+    if (--held().holds > 0 || held().failures.isEmpty()) return;
+    // Posted, so the work that held them returns to the event loop first.
+    if (QCoreApplication::instance() == nullptr ||
+        !QMetaObject::invokeMethod(QCoreApplication::instance(), [] { showHeldFailures(); }, Qt::QueuedConnection))
+        showHeldFailures();
 }
 
 QString exceptionText(const std::exception_ptr& failure) {

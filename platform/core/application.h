@@ -19,7 +19,22 @@ public:
     static void setDefaultFailureHandler(FailureHandler handler);
     // Tests install a recorder instead; an empty handler restores the default.
     static void setFailureHandler(FailureHandler handler);
+    // Hands the failure to the handler, or keeps it while a FailureHold lives.
     static void showFailure(const QString& message);
+
+    // While one lives, failures that reach showFailure are kept instead of shown; when
+    // the last one ends they are shown from the event loop, in the order they came, each
+    // once. The failure handler may be a message box, whose modal loop holds everything
+    // below it until the operator closes it: work that dispatches messages and must not
+    // wait for the operator (an event writing its photographs) holds the failures raised
+    // inside it until it is done.
+    class FailureHold {
+    public:
+        FailureHold();
+        ~FailureHold();
+        FailureHold(const FailureHold&) = delete;
+        FailureHold& operator=(const FailureHold&) = delete;
+    };
 
     // Shows the exception being handled; call only inside a catch block.
     static void handleCurrentException();
