@@ -46,6 +46,10 @@ void TFFoto::Text(QObject*) {
 
     const QString code = edObra->text();  // this run's own copy
     if (code.isEmpty()) return;
+    // A failure raised while the event waits or writes (the camera's, a nested event's)
+    // is shown once the event is done: its message box would hold the wait, and every
+    // reading behind it, until the operator closed it.
+    const ui::Application::FailureHold holdFailures;
 
     if (!en_evento) {
         marca_evento = kTriggerMarker;

@@ -1,12 +1,14 @@
 // The running station with the virtual camera: frames flow into the ring, and a code
 // typed into the box and Enter leave the event's twelve photographs, at the camera rates
-// slower than the frame gate too.
+// slower than the frame gate too, and when the camera fails while an event waits.
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScopeGuard>
 #include <atomic>
 
 #include "platform/capture/camera/capture.h"
+#include "platform/core/application.h"
 #include "platform/ui/image_control.h"
 #include "station/frame_stamp.h"
 #include "station/running_mean.h"
@@ -47,11 +49,17 @@ private:
     std::atomic<int> count_{0};
 };
 
-// The virtual camera's frame rate, read when the window builds its capture.
+// The virtual camera's settings, read when the window builds its capture.
 class CameraSettings {
 public:
-    explicit CameraSettings(int fps) { qputenv("LUMBRANO_VCAM_FPS", QByteArray::number(fps)); }
-    ~CameraSettings() { qunsetenv("LUMBRANO_VCAM_FPS"); }
+    CameraSettings(int fps, int failAfter = 0) {
+        qputenv("LUMBRANO_VCAM_FPS", QByteArray::number(fps));
+        if (failAfter > 0) qputenv("LUMBRANO_VCAM_FAIL_AFTER", QByteArray::number(failAfter));
+    }
+    ~CameraSettings() {
+        qunsetenv("LUMBRANO_VCAM_FPS");
+        qunsetenv("LUMBRANO_VCAM_FAIL_AFTER");
+    }
 };
 
 TEST_F(EventWindow, CodeAndEnterWriteSixFramesBeforeAndSixAfterTheFirstMarked) {
@@ -136,6 +144,48 @@ TEST_F(EventWindow, SlowCameraKeepsTheRingFreshForEveryEvent) {
                 EXPECT_NE(photographs[1][i], photographs[0][j]) << "second event's ev" << i << ".jpg is the first's ev" << j << ".jpg";
         EXPECT_TRUE(testsupport::FailureRecorder::messages().isEmpty()) << testsupport::FailureRecorder::messages().join(u'\n').toStdString();
     }
+}
+
+// The camera fails (unplugged) while an event waits for its frames after the reading.
+// The failure handler stands for a message box the operator leaves open: a modal loop
+// that runs the window's messages and returns only when released, here once the event's
+// photographs are on disk (or after a long while, when they do not come).
+TEST_F(EventWindow, ACameraFailingWhileAnEventWaitsHoldsNeitherTheEventNorItsPhotographs) {
+    constexpr int kFailAfter = 16;
+    TFFoto* w = nullptr;
+    {
+        const CameraSettings camera(2, kFailAfter);  // slow, so the reading surely comes before the failure
+        TFFotoEnvironment environment;  // the station's own bound: 2 s without a stored frame ends a wait
+        w = &createAndShow(environment);
+    }
+    ASSERT_TRUE(w->VLDSCapture1->Running());
+    const CameraFrames frames(*w->VLDSCapture1);
+    bool failedWhileWaiting = false;
+    QObject::connect(w->VLDSCapture1.get(), &capture::TVLDSCapture::errorOccurred, w,
+                     [&] { failedWhileWaiting = w->en_evento; });
+    QStringList shown;
+    bool photographsWhileOpen = false;
+    const QString lastPhotograph = workPath(QStringLiteral("Eventos/FALLO/ev12.jpg"));
+    core::Application::setFailureHandler([&](const QString& message) {
+        shown << message;
+        photographsWhileOpen = testsupport::pumpUntil([&] { return QFile::exists(lastPhotograph); }, 20s);
+    });
+    const auto restoreHandler = qScopeGuard([] { testsupport::FailureRecorder::install(); });
+
+    // A full ring, and the reading four frames before the camera fails: the event waits for six.
+    ASSERT_TRUE(testsupport::pumpUntil([&] { return frames.count() >= kFailAfter - 4; }, 60s));
+    w->edObra->setFocus();
+    testsupport::typeText(w->edObra, QStringLiteral("FALLO"));
+    testsupport::pressKey(w->edObra, Qt::Key_Return);
+    ASSERT_TRUE(testsupport::pumpUntil([&] { return !shown.isEmpty(); }, 60s)) << "the failure is reported";
+    EXPECT_TRUE(failedWhileWaiting);
+    EXPECT_TRUE(photographsWhileOpen) << "the event wrote its photographs while the report waited for the operator";
+    for (int i = 1; i <= kRingSlots; ++i)
+        EXPECT_TRUE(testsupport::inspectJpeg(workPath(QStringLiteral("Eventos/FALLO/ev%1.jpg").arg(i))).has_value()) << i;
+    EXPECT_TRUE(w->edObra->text().isEmpty()) << "the event ended as any other";
+    testsupport::pumpFor(300ms);
+    ASSERT_EQ(shown.size(), 1) << shown.join(u'\n').toStdString();
+    EXPECT_TRUE(shown.front().contains(QLatin1String("Lumbrano Virtual Camera"))) << shown.front().toStdString();
 }
 
 }  // namespace
