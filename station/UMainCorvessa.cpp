@@ -337,6 +337,7 @@ void TFFoto::bindHandlers() {
     Timer3->OnTimer = [this] { Text(Timer3); };
 
     VLGenericFilter1->OnProcessData = [this](const capture::VideoFrame& frame) { VLGenericFilter1ProcessData(frame); };
+    connect(VLDSCapture1.get(), &capture::TVLDSCapture::errorOccurred, this, [this] { VLDSCapture1Error(); });
 
     TCPServer->OnAfterBind = [this] { TCPServerAfterBind(nullptr); };
     TCPServer->OnConnect = [this](net::TIdContext& context) { TCPServerConnect(context); };

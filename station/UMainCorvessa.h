@@ -249,6 +249,10 @@ private:
     void bindHandlers();
     void nameControls();
     void setDeviceNamesFromLists();
+    // The buttons' states after a stop.
+    void showCaptureStopped();
+    // The running capture failed and reported it (errorOccurred).
+    void VLDSCapture1Error();
     // Runs a handler set off by a control turned on by code or by the operator: inside
     // the refresh its failure returns to the refresh; otherwise the failure handler shows it.
     void runSetOffHandler(const std::function<void()>& handler);

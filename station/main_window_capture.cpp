@@ -46,10 +46,20 @@ void TFFoto::StartButtonClick(QObject*) {
 
 void TFFoto::StopButtonClick(QObject*) {
     VLDSCapture1->Stop();
+    showCaptureStopped();
+}
+
+void TFFoto::showCaptureStopped() {
     StopButton->setEnabled(false);
     StartButton->setEnabled(true);
     DVGroupBox->setEnabled(false);
     SnapshotButton->setEnabled(false);
+}
+
+void TFFoto::VLDSCapture1Error() {
+    // A failed camera has stopped the capture (unless the pipeline refused to stop), as
+    // "Detener medio" does: one press of "Iniciar captura" starts it again.
+    if (!VLDSCapture1->Running()) showCaptureStopped();
 }
 
 void TFFoto::CloseButtonClick(QObject*) {

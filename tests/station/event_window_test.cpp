@@ -2,8 +2,10 @@
 // typed into the box and Enter leave the event's twelve photographs, at the camera rates
 // slower than the frame gate too, and when the camera fails while an event waits.
 #include <QFile>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QScopeGuard>
 #include <atomic>
 
@@ -186,6 +188,22 @@ TEST_F(EventWindow, ACameraFailingWhileAnEventWaitsHoldsNeitherTheEventNorItsPho
     testsupport::pumpFor(300ms);
     ASSERT_EQ(shown.size(), 1) << shown.join(u'\n').toStdString();
     EXPECT_TRUE(shown.front().contains(QLatin1String("Lumbrano Virtual Camera"))) << shown.front().toStdString();
+
+    // The buttons show the capture stopped, as after "Detener medio".
+    EXPECT_FALSE(w->VLDSCapture1->Running());
+    EXPECT_FALSE(w->StopButton->isEnabled());
+    EXPECT_TRUE(w->StartButton->isEnabled());
+    EXPECT_FALSE(w->SnapshotButton->isEnabled());
+    EXPECT_FALSE(w->DVGroupBox->isEnabled());
+    EXPECT_FALSE(w->OpenButton->isEnabled());
+    EXPECT_TRUE(w->CloseButton->isEnabled());
+    // One press of "Iniciar captura" brings the frames back.
+    w->StartButton->click();
+    EXPECT_TRUE(w->VLDSCapture1->Running());
+    EXPECT_TRUE(waitForStoredFrames(3, 60s));
+    EXPECT_TRUE(w->StopButton->isEnabled());
+    EXPECT_FALSE(w->StartButton->isEnabled());
+    EXPECT_EQ(shown.size(), 1);
 }
 
 }  // namespace
