@@ -11,6 +11,7 @@
 #include <QRadioButton>
 #include <QFile>
 #include <QKeyEvent>
+#include <utility>
 
 #include "platform/capture/camera/capture.h"
 #include "platform/capture/camera/generic_filter.h"
@@ -350,11 +351,22 @@ void TFFoto::resizeEvent(QResizeEvent* e) {
 }
 
 bool TFFoto::eventFilter(QObject* watched, QEvent* e) {
-    if (watched == edObra && e->type() == QEvent::KeyRelease) {
+    if (watched != edObra) return QWidget::eventFilter(watched, e);
+    const auto isEnter = [](const QKeyEvent* key) { return key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter; };
+    if (e->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(e);
-        if (!key->isAutoRepeat()) {
+        if (isEnter(key) && !key->isAutoRepeat()) enterPressedInCodeBox_ = true;
+    } else if (e->type() == QEvent::FocusOut) {
+        enterPressedInCodeBox_ = false;
+    } else if (e->type() == QEvent::KeyRelease && !static_cast<QKeyEvent*>(e)->isAutoRepeat()) {
+        auto* key = static_cast<QKeyEvent*>(e);
+        const bool enter = isEnter(key);
+        // A message box closed by Return leaves the key's release to the code box: only an
+        // Enter pressed here too is a reading, or the event that raised the box runs again.
+        const bool pressedHere = enter && std::exchange(enterPressedInCodeBox_, false);
+        if (!enter || pressedHere) {
             // The handler sees the toolkit's virtual-key code, in which both Enter keys are one.
-            const int code = (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) ? kEnterKey : key->key();
+            const int code = enter ? kEnterKey : key->key();
             ui::Application::guard([&] { edObraKeyUp(edObra, code, key->modifiers()); });
         }
     }

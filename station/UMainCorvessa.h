@@ -265,6 +265,9 @@ private:
     int refreshDepth_ = 0;  // actualizar_controles calls under way
     QWidget* pendingFocus_ = nullptr;
     bool closing_ = false;
+    // The Enter key went down in the code box: only its release there is a reading. The
+    // release of an Enter pressed elsewhere (on a message box it closed) is not.
+    bool enterPressedInCodeBox_ = false;
     // Encodes an event's slots while it waits, each once its frame is final for the event,
     // and frees the older photographs an event's saves replaced.
     PhotographPool photographPool_;

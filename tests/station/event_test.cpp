@@ -294,6 +294,53 @@ TEST_F(Event, TheKeypadEnterRunsTheEventAsTheMainEnterDoes) {
     }
 }
 
+// A failed typed event shows a message box; Return closes the box on its press, and the
+// key's release then comes to the code box, which has the focus again. Only an Enter
+// pressed in the code box too is a reading.
+TEST_F(Event, OnlyAnEnterPressedAndReleasedInTheCodeBoxRunsTheEvent) {
+    TFFoto& w = make(300);  // no camera: each wait ends by its bound
+    store(1, 3);
+    QFile blocker(QStringLiteral("Eventos/BAD"));  // the folder cannot be made, each run fails
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    w.edObra->setFocus();
+    type(QStringLiteral("BAD"));
+    const auto send = [&](QEvent::Type type, Qt::Key key) {
+        if (type == QEvent::FocusOut) {
+            QFocusEvent focusOut(QEvent::FocusOut, Qt::ActiveWindowFocusReason);
+            QCoreApplication::sendEvent(w.edObra, &focusOut);
+            return;
+        }
+        QKeyEvent event(type, key, Qt::NoModifier);
+        QCoreApplication::sendEvent(w.edObra, &event);
+    };
+    struct Step {
+        QEvent::Type type;
+        Qt::Key key;
+    };
+    const struct {
+        const char* name;
+        std::vector<Step> steps;
+        bool runs;
+    } rows[] = {
+        {"Return pressed and released in the code box", {{QEvent::KeyPress, Qt::Key_Return}, {QEvent::KeyRelease, Qt::Key_Return}}, true},
+        {"the release of a Return that closed the box", {{QEvent::KeyRelease, Qt::Key_Return}}, false},
+        {"the release of a keypad Enter that closed the box", {{QEvent::KeyRelease, Qt::Key_Enter}}, false},
+        {"keypad Enter pressed and released in the code box", {{QEvent::KeyPress, Qt::Key_Enter}, {QEvent::KeyRelease, Qt::Key_Enter}}, true},
+        {"Return pressed, the code box lost the focus before the release",
+         {{QEvent::KeyPress, Qt::Key_Return}, {QEvent::FocusOut, Qt::Key_unknown}, {QEvent::KeyRelease, Qt::Key_Return}}, false},
+    };
+    int runs = 0;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        for (const Step& step : row.steps) send(step.type, step.key);
+        runs += row.runs ? 1 : 0;
+        EXPECT_EQ(testsupport::FailureRecorder::messages().size(), runs) << "the event ran again";
+        EXPECT_EQ(w.edObra->text(), QStringLiteral("BAD"));
+        EXPECT_FALSE(w.Timer3->enabled());
+    }
+}
+
 TEST_F(Event, EventTimerTickWithAnEmptyBoxOnlyRunsTheClosingSteps) {
     TFFoto& w = make();
     store(1, 3);
