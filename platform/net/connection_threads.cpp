@@ -1,6 +1,7 @@
 #include "platform/net/connection_threads.h"
 
 #include <QtGlobal>
+#include <algorithm>
 #include <utility>
 #include <vector>
 
@@ -81,7 +82,9 @@ void ConnectionThreads::stopAll(std::chrono::milliseconds patience) {
 
 std::size_t ConnectionThreads::count() const {
     threads::MutexLock guard(shared_->lock);
-    return shared_->entries.size();
+    // Finished threads wait to be joined at the next start, their sockets closed already.
+    return static_cast<std::size_t>(
+        std::count_if(shared_->entries.begin(), shared_->entries.end(), [](const auto& entry) { return !entry->finished; }));
 }
 
 }  // namespace net

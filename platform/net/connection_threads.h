@@ -40,7 +40,8 @@ public:
     // still busy after `patience` is reported once and then still waited for.
     void stopAll(std::chrono::milliseconds patience = std::chrono::seconds(5));
 
-    // Any thread. Connections whose thread has not been joined yet.
+    // Any thread. Connections still open: each holds a descriptor until its thread
+    // has closed it and finished.
     std::size_t count() const;
 
 private:

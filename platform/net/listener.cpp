@@ -67,12 +67,13 @@ void Listener::start(int backlog, ConnectionHandlers handlers) {
 bool Listener::waitForDescriptors(std::size_t& allowance) {
     while (allowance == 0) {
         const std::size_t free = freeDescriptors();
-        if (free > kDescriptorReserve) {
+        const std::size_t reserve = descriptorReserve(free, connections_->count());
+        if (free > reserve) {
             // Half of what lies above the reserve, shared among the accepting threads, may
             // be accepted before counting again (a count lists every open descriptor): what
             // the rest of the station opens meanwhile then still finds the reserve.
             const std::size_t share = 2 * sockets_.sockets.size();
-            allowance = std::max<std::size_t>(1, (free - kDescriptorReserve) / share);
+            allowance = std::max<std::size_t>(1, (free - reserve) / share);
             return true;
         }
         // Too few left: wait for connections to end (or anything else to close), and

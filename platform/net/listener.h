@@ -30,7 +30,7 @@ public:
 
     // Main thread, once. Listens with a queue of `backlog` and starts accepting
     // connections, each served by `handlers` on a thread of its own. No connection is
-    // accepted while that would leave fewer than kDescriptorReserve descriptors free.
+    // accepted while that would leave fewer descriptors free than descriptorReserve().
     // Throws EIdCouldNotBindSocket.
     void start(int backlog, ConnectionHandlers handlers);
 

@@ -2,6 +2,7 @@
 
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <limits>
 
@@ -15,6 +16,15 @@ bool raiseOpenFileLimit() {
     if (limit.rlim_cur == limit.rlim_max) return true;
     limit.rlim_cur = limit.rlim_max;
     return ::setrlimit(RLIMIT_NOFILE, &limit) == 0;
+}
+
+std::size_t descriptorReserve(std::size_t free, std::size_t connections) {
+    const std::size_t withoutConnections =
+        free > std::numeric_limits<std::size_t>::max() - connections ? std::numeric_limits<std::size_t>::max()
+                                                                      : free + connections;
+    // A quarter for connections, rounded up so that there is room for one.
+    const std::size_t forConnections = withoutConnections / 4 + (withoutConnections % 4 != 0 ? 1 : 0);
+    return std::min(kDescriptorReserve, withoutConnections - forConnections);
 }
 
 std::size_t freeDescriptors() {

@@ -3,6 +3,8 @@
 // of its own under a temporary directory (so the settings file beside it is the test's
 // own), started headless from a "work" folder beside it. Test thread only; every wait
 // pumps the event loop.
+#include <sys/resource.h>
+
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -34,6 +36,16 @@ protected:
             process.kill();
             process.waitForFinished(5000);
         }
+    }
+
+    // Starts as start() does, under a limit of `limit` open files, soft and hard alike
+    // (as `ulimit -n` sets them).
+    void startUnderFileLimit(rlim_t limit) {
+        process.setChildProcessModifier([limit] {
+            const rlimit lowered{limit, limit};
+            ::setrlimit(RLIMIT_NOFILE, &lowered);
+        });
+        start();
     }
 
     // Starts the copy headless in the work folder, its output merged into one channel,

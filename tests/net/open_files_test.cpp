@@ -14,6 +14,7 @@
 #include "tests/support/crowd.h"
 #include "tests/support/free_port.h"
 #include "tests/support/pump.h"
+#include "tests/support/tcp_peer.h"
 
 namespace {
 
@@ -40,6 +41,48 @@ TEST(OpenFiles, FreeDescriptorsAreTheSoftLimitLessWhatIsOpen) {
     for (int i = 0; i < 90; ++i) files.emplace_back(::open("/dev/null", O_RDONLY | O_CLOEXEC));
     ASSERT_TRUE(files.back().valid());
     EXPECT_EQ(net::freeDescriptors(), 0u) << "none left, not even for the count";
+}
+
+// A limit that leaves fewer descriptors free than the full reserve still lets a reader
+// in, down to the last descriptor: the listener then keeps back part of what is free.
+// Readers that come one after another are each let in: those that left hold nothing back.
+TEST(OpenFiles, UnderALimitLeavingLessThanTheReserveFreeAReaderIsServed) {
+    auto lineServer = [](net::TIdTCPServer& server, QStringList& lines) {
+        server.OnExecute = [&](net::TIdContext& context) {
+            const QString line = context.IOHandler().ReadLn();
+            context.synchronize([&, line] { lines.append(line); });
+        };
+        server.setDefaultPort(testsupport::freeLoopbackPort());
+    };
+    // What an active server holds itself (listening sockets, wake-up pipe): the limit is
+    // lowered before the server starts, so that its first count already meets it.
+    std::size_t held = 0;
+    {
+        net::TIdTCPServer server;
+        QStringList lines;
+        lineServer(server, lines);
+        const std::size_t before = openDescriptors();
+        server.setActive(true);
+        held = openDescriptors() - before;
+    }
+    for (const std::size_t free : {2u, 10u, 40u}) {
+        SCOPED_TRACE(free);
+        // The reader's own end takes one of them.
+        SoftFileLimit lowered(openDescriptors() + held + free);
+        ASSERT_TRUE(lowered.set());
+        net::TIdTCPServer server;
+        QStringList lines;  // main thread
+        lineServer(server, lines);
+        server.setActive(true);
+        ASSERT_TRUE(server.Active());
+        for (std::size_t i = 0; i < 2 * free; ++i) {
+            const QString line = QStringLiteral("READER %1").arg(i);
+            testsupport::TcpPeer reader(server.boundPorts().front());
+            ASSERT_TRUE(reader.connected()) << line.toStdString();
+            ASSERT_TRUE(reader.send(line.toStdString() + "\n"));
+            ASSERT_TRUE(pumpUntil([&] { return lines.contains(line); })) << line.toStdString();
+        }
+    }
 }
 
 TEST(OpenFiles, AcceptingLeavesTheReserveFreeAndResumesWhenPeersLeave) {
