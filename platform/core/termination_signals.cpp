@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QSocketNotifier>
+#include <cerrno>
 #include <csignal>
 #include <fcntl.h>
 #include <unistd.h>
@@ -13,10 +14,14 @@ namespace {
 
 int wakeFds[2] = {-1, -1};
 
-// Only async-signal-safe work here: the main thread's notifier does the rest.
+// Only async-signal-safe work here: the main thread's notifier does the rest. The
+// write fails once the pipe is full (a burst the loop has not read yet); errno is the
+// interrupted code's and stays as it was.
 void onSignal(int) {
+    const int savedErrno = errno;
     const char byte = 1;
     [[maybe_unused]] const ssize_t n = ::write(wakeFds[1], &byte, 1);
+    errno = savedErrno;
 }
 
 std::function<void()>& terminationAction() {
