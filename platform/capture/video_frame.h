@@ -6,6 +6,7 @@
 
 #include <QImage>
 #include <cstdint>
+#include <utility>
 
 typedef struct _GstSample GstSample;
 typedef struct _GstBuffer GstBuffer;
@@ -16,6 +17,19 @@ namespace capture {
 class VideoFrame {
 public:
     VideoFrame() = default;
+    VideoFrame(const VideoFrame&) = default;
+    VideoFrame& operator=(const VideoFrame&) = default;
+    // A moved-from frame is null, with no sample: the pointer is borrowed from the image,
+    // which now lives in the target.
+    VideoFrame(VideoFrame&& other) noexcept
+        : image_(std::exchange(other.image_, QImage())), sample_(std::exchange(other.sample_, nullptr)) {}
+    VideoFrame& operator=(VideoFrame&& other) noexcept {
+        if (this != &other) {
+            image_ = std::exchange(other.image_, QImage());
+            sample_ = std::exchange(other.sample_, nullptr);
+        }
+        return *this;
+    }
     // Takes a new reference to `sample`, whose caps must be video/x-raw,format=RGB.
     // A sample that cannot be mapped gives a null frame.
     static VideoFrame fromSample(GstSample* sample);
