@@ -88,8 +88,10 @@ TEST(EventFolderName, LongCodesGetAShortenedNameOfTheirOwn) {
     }
 }
 
-// Every pair of these codes once shared a folder, or could if the names were careless.
-TEST(EventFolderName, DifferentCodesNeverShareAFolderAndEachNameIsOneTheFileSystemTakes) {
+// The mapping from code to folder name alone: every pair of these codes once got one
+// name, or could if the names were careless. (Folders are another matter: a typed code
+// that reads like a stamped "NO READ" folder's name shares that folder, by the naming.)
+TEST(EventFolderName, DifferentCodesGetDifferentSafeNamesEachOneTheFileSystemTakes) {
     const QString longCode(300, u'L');
     const QStringList codes = {
         QStringLiteral("A/B"), QStringLiteral("A\\B"), QStringLiteral("A_B"), QStringLiteral("A∕B"),
