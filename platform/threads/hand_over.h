@@ -16,25 +16,31 @@
 
 namespace threads {
 
+// An order between two threads, stated on an address both name: releaseAt() after what
+// the other side will use, acquireAt() before using what the other side did. The
+// sanitizer orders the acquiring thread after every release made on that address
+// before, and nothing else. Other builds compile both to nothing.
+inline void releaseAt([[maybe_unused]] const void* address) {
+#ifdef LUMBRANO_THREAD_SANITIZER
+    __tsan_release(const_cast<void*>(address));
+#endif
+}
+inline void acquireAt([[maybe_unused]] const void* address) {
+#ifdef LUMBRANO_THREAD_SANITIZER
+    __tsan_acquire(const_cast<void*>(address));
+#endif
+}
+
 // GStreamer runs a pipeline's callbacks (appsink samples, pad probes, bus sync
 // handlers) on its streaming threads only after the thread that built the pipeline
 // started it, and they are over once the pipeline's change to NULL returns. It keeps
 // that order with its own futex-based locks and atomics, which an uninstrumented
 // build of it hides from the thread sanitizer. The two sides state it here, on this
-// object only: release() after what the other side will use, acquire() before using
-// what the other side did. Other builds compile both to nothing.
+// object only.
 class HandOver {
 public:
-    void release() {
-#ifdef LUMBRANO_THREAD_SANITIZER
-        __tsan_release(this);
-#endif
-    }
-    void acquire() {
-#ifdef LUMBRANO_THREAD_SANITIZER
-        __tsan_acquire(this);
-#endif
-    }
+    void release() { releaseAt(this); }
+    void acquire() { acquireAt(this); }
 };
 
 }  // namespace threads

@@ -4,34 +4,50 @@
 
 #include <QMetaObject>
 #include <QObject>
-#include <mutex>
+#include <type_traits>
 #include <utility>
+
+#include "platform/threads/hand_over.h"
 
 namespace threads {
 namespace detail {
 
-// Qt's event queue synchronises through its own futex-based lock, which thread
-// sanitizer builds (with an uninstrumented Qt) cannot see. Posting under this lock and
-// taking it before the call runs makes the order of the two visible to them;
-// uncontended but for the moment of posting.
-inline std::mutex& handOverLock() {
-    static std::mutex lock;
-    return lock;
-}
+// A queued function as Qt keeps it. Qt's event queue synchronises through its own
+// futex-based lock, which thread sanitizer builds (with an uninstrumented Qt) cannot
+// see, so each call states its own hand-over: every move marks it on the address the
+// function lands at, the last one inside the object Qt queues, and the call (or the
+// destruction of one that never ran) takes it there before touching anything else.
+// Each call is thus ordered after its own post and nothing more: posts to other
+// targets, or from other threads, leave those threads as unordered as they are.
+template <class F>
+class QueuedCall {
+public:
+    explicit QueuedCall(F&& action) : action_(std::forward<F>(action)) { releaseAt(this); }
+    QueuedCall(QueuedCall&& other) noexcept(std::is_nothrow_move_constructible_v<Action>)
+        : action_(std::move(other.action_)) {
+        releaseAt(this);
+    }
+    QueuedCall(const QueuedCall&) = delete;
+    QueuedCall& operator=(const QueuedCall&) = delete;
+    QueuedCall& operator=(QueuedCall&&) = delete;
+    ~QueuedCall() { acquireAt(this); }
+
+    void operator()() {
+        acquireAt(this);
+        action_();
+    }
+
+private:
+    using Action = std::decay_t<F>;
+    Action action_;
+};
 
 }  // namespace detail
 
 // Queues `action` to run on `target`'s thread (dropped if `target` is destroyed first).
 template <class F>
 void postQueued(QObject* target, F&& action) {
-    std::lock_guard guard(detail::handOverLock());
-    QMetaObject::invokeMethod(
-        target,
-        [action = std::forward<F>(action)]() mutable {
-            { std::lock_guard guard(detail::handOverLock()); }
-            action();
-        },
-        Qt::QueuedConnection);
+    QMetaObject::invokeMethod(target, detail::QueuedCall<F>(std::forward<F>(action)), Qt::QueuedConnection);
 }
 
 }  // namespace threads
