@@ -1,6 +1,6 @@
 // Many peers at once: twenty connections each send twenty-five codes in one go; a storm
-// of thousands of peers each sending one line during one event's wait; idle peers that
-// would take every descriptor. Every code becomes its own event folder with twelve
+// of thousands of peers each sending one line during one event's wait; a reader under a
+// low limit on open files; idle peers that would take every descriptor. Every code becomes its own event folder with twelve
 // photographs, and the station still answers afterwards.
 #include <QDir>
 #include <QElapsedTimer>
@@ -139,6 +139,30 @@ TEST_F(TcpLoad, ThousandsOfPeersEachSendingOneLineDuringOneWaitAllGetTheirPhotog
 
     ASSERT_TRUE(peers.back()->send("AFTER\n"));
     EXPECT_TRUE(waitForEvent(QStringLiteral("AFTER")));
+}
+
+// A limit on open files that leaves the station fewer free descriptors than the full
+// reserve: once "Abrir TCP" says the station listens, a reader is accepted and its
+// line becomes an event.
+TEST_F(TcpLoad, UnderALowLimitOnOpenFilesAReaderIsAcceptedAndItsLineBecomesAnEvent) {
+    TFFoto& w = startStation();
+    for (const rlim_t free : {24, 60}) {
+        SCOPED_TRACE(free);
+        // The listener, started again under the lowered limit, counts what it leaves.
+        testsupport::SoftFileLimit lowered(testsupport::openDescriptors() + free);
+        ASSERT_TRUE(lowered.set());
+        w.btabrirTCP->click();
+        ASSERT_TRUE(w.TCPServer->Active());
+        EXPECT_EQ(w.lTCP->text(), QStringLiteral("Escucha en el puerto %1").arg(port));
+        TcpPeer reader(port);
+        ASSERT_TRUE(reader.connected());
+        const QString connected = QStringLiteral("Conectado en:127.0.0.1:%1").arg(reader.localPort());
+        EXPECT_TRUE(testsupport::pumpUntil([&] { return w.lTCP->text() == connected; })) << "not accepted";
+        const QString code = QStringLiteral("READER%1").arg(free);
+        ASSERT_TRUE(reader.send(code.toStdString() + "\n"));
+        EXPECT_TRUE(waitForEvent(code));
+        EXPECT_TRUE(FailureRecorder::messages().isEmpty()) << FailureRecorder::messages().join(u'\n').toStdString();
+    }
 }
 
 // Idle peers that would take every descriptor are held back in the listen queue, so a
