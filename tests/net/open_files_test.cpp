@@ -44,8 +44,10 @@ TEST(OpenFiles, FreeDescriptorsAreTheSoftLimitLessWhatIsOpen) {
 }
 
 // A limit that leaves fewer descriptors free than the full reserve still lets a reader
-// in, down to the last descriptor: the listener then keeps back part of what is free.
-// Readers that come one after another are each let in: those that left hold nothing back.
+// in: the listener then keeps back only part of what is free. Readers that come one
+// after another are each let in: those that left hold nothing back. (A few descriptors
+// stay free beside the reader for the sanitizer runtimes, which open pipes to check
+// memory.)
 TEST(OpenFiles, UnderALimitLeavingLessThanTheReserveFreeAReaderIsServed) {
     auto lineServer = [](net::TIdTCPServer& server, QStringList& lines) {
         server.OnExecute = [&](net::TIdContext& context) {
@@ -65,7 +67,7 @@ TEST(OpenFiles, UnderALimitLeavingLessThanTheReserveFreeAReaderIsServed) {
         server.setActive(true);
         held = openDescriptors() - before;
     }
-    for (const std::size_t free : {2u, 10u, 40u}) {
+    for (const std::size_t free : {8u, 16u, 40u}) {
         SCOPED_TRACE(free);
         // The reader's own end takes one of them.
         SoftFileLimit lowered(openDescriptors() + held + free);
