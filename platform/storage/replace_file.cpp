@@ -58,9 +58,9 @@ private:
 
 // Writes `size` bytes from `data` at `offset`; false with errno set (ENOSPC for a
 // write cut short by a full disk).
-bool writeAllAt(int fd, const char* data, qsizetype size, off_t offset) {
+bool writeAllAt(const FileCalls& calls, int fd, const char* data, qsizetype size, off_t offset) {
     while (size > 0) {
-        const ssize_t written = ::pwrite(fd, data, static_cast<size_t>(size), offset);
+        const ssize_t written = calls.writeAt(fd, data, static_cast<size_t>(size), offset);
         if (written < 0) {
             if (errno == EINTR) continue;
             return false;
@@ -76,7 +76,9 @@ bool writeAllAt(int fd, const char* data, qsizetype size, off_t offset) {
     return true;
 }
 
-bool writeAll(int fd, const QByteArray& bytes) { return writeAllAt(fd, bytes.constData(), bytes.size(), 0); }
+bool writeAll(const FileCalls& calls, int fd, const QByteArray& bytes) {
+    return writeAllAt(calls, fd, bytes.constData(), bytes.size(), 0);
+}
 
 int syncFolder(const QByteArray& folder, const FileCalls& calls) {
     const core::UniqueFd fd(::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
@@ -87,18 +89,21 @@ int syncFolder(const QByteArray& folder, const FileCalls& calls) {
 // text is taken first, by writing the part that goes past the old end: where the disk
 // is full that part is cut off again and the old bytes are left as they were. Only
 // then is the old text overwritten, which takes no new room on a file system that
-// writes in place, and a shorter text is cut to its length last.
+// writes in place; one that copies on write may still refuse it, and the new end is
+// then cut off too, so that no old text is followed by the end of the new one. A
+// shorter text is cut to its length last.
 int rewriteInPlace(const QByteArray& target, const QByteArray& bytes, const FileCalls& calls) {
     core::UniqueFd fd(::open(target.constData(), O_WRONLY | O_CLOEXEC));
     struct stat status {};
     if (!fd.valid() || ::fstat(fd.get(), &status) != 0) return errno;
     const off_t oldSize = status.st_size;
-    if (bytes.size() > oldSize && !writeAllAt(fd.get(), bytes.constData() + oldSize, bytes.size() - oldSize, oldSize)) {
+    const bool longer = bytes.size() > oldSize;
+    if ((longer && !writeAllAt(calls, fd.get(), bytes.constData() + oldSize, bytes.size() - oldSize, oldSize)) ||
+        !writeAllAt(calls, fd.get(), bytes.constData(), std::min<qsizetype>(bytes.size(), oldSize), 0)) {
         const int error = errno;
-        (void)::ftruncate(fd.get(), oldSize);
+        if (longer) (void)::ftruncate(fd.get(), oldSize);
         return error;
     }
-    if (!writeAllAt(fd.get(), bytes.constData(), std::min<qsizetype>(bytes.size(), oldSize), 0)) return errno;
     if (bytes.size() < oldSize && ::ftruncate(fd.get(), bytes.size()) != 0) return errno;
     if (calls.sync(fd.get()) != 0) return errno;
     return fd.close() ? 0 : errno;
@@ -131,7 +136,7 @@ int replaceByRename(const QByteArray& target, const QByteArray& bytes, mode_t ne
         }
         if (::fchmod(temporary.fd(), old->st_mode & 07777) != 0) return errno;
     }
-    if (!writeAll(temporary.fd(), bytes)) return errno;
+    if (!writeAll(calls, temporary.fd(), bytes)) return errno;
     if (sync && calls.sync(temporary.fd()) != 0) return errno;
     if (!temporary.close()) return errno;
     if (::rename(temporary.path().constData(), target.constData()) != 0) return errno;

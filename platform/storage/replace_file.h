@@ -20,13 +20,15 @@ namespace storage {
 // room for a longer text before it overwrites anything. Returns false on any
 // failure, after removing the temporary file; the old file is then as it was, except
 // after a failed sync of the folder (the new file stands but may not survive a crash)
-// and a rewrite in place that failed after its room was taken.
+// and a rewrite in place that failed part-way through overwriting the old bytes (the
+// file keeps its old length, its start already new).
 bool replaceFileContents(const QString& path, const QByteArray& bytes);
 
 // The system calls replacing goes through where tests put in calls that fail.
 struct FileCalls {
     int (*changeOwner)(int fd, uid_t owner, gid_t group) = &::fchown;
     int (*sync)(int fd) = &::fsync;  // the new bytes, and then the folder that names them
+    ssize_t (*writeAt)(int fd, const void* data, size_t size, off_t offset) = &::pwrite;
 };
 bool replaceFileContents(const QString& path, const QByteArray& bytes, const FileCalls& calls);
 

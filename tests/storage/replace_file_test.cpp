@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
 #include "platform/storage/replace_file.h"
@@ -185,6 +186,64 @@ TEST(ReplaceFileInPlace, AFullDiskLeavesTheOldBytes) {
         EXPECT_EQ(statusOf(path).st_ino, inode) << "rewritten in place";
         EXPECT_EQ(testing::strayEntries(disk.path(), {"Pelvadra.ini", "filler"}), QStringList());
     }
+}
+
+// Writes that stop where the disk runs out of room: the first `writeRoom` bytes are
+// written, past them ENOSPC. A file system that copies on write needs new room even
+// to overwrite bytes a file already holds.
+qsizetype writeRoom = 0;
+ssize_t writeWithinRoom(int fd, const void* data, size_t size, off_t offset) {
+    const auto allowed = std::min<qsizetype>(qsizetype(size), writeRoom);
+    if (allowed == 0) {
+        errno = ENOSPC;
+        return -1;
+    }
+    const ssize_t written = ::pwrite(fd, data, size_t(allowed), offset);
+    if (written > 0) writeRoom -= written;
+    return written;
+}
+
+// A longer text's end is written past the old one first; where overwriting the old
+// bytes then runs out of room, that end is cut off again: never the old text followed
+// by the end of the new one.
+TEST(ReplaceFileInPlace, AnOverwriteRunningOutOfRoomLeavesNoNewEndBehind) {
+    struct Row {
+        const char* name;
+        int oldSize, newSize;
+        qsizetype room;   // bytes the disk takes
+        int overwritten;  // of the old text, by the new one's start
+        bool written;
+    };
+    const Row rows[] = {
+        {"longer text, room for its end only", 3000, 20000, 17000, 0, false},
+        {"longer text, overwrite cut short", 3000, 20000, 18000, 1000, false},
+        {"shorter text, no room", 20000, 3000, 0, 0, false},
+        {"longer text, room for all", 3000, 20000, 20000, 3000, true},
+    };
+    QStringList notPermitted;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        QTemporaryDir folder;
+        const QString path = folder.filePath("Pelvadra.ini");
+        const QByteArray oldText = textOf(row.oldSize, 'a');
+        const QByteArray newText = textOf(row.newSize, 'A');
+        testing::writeFile(path, oldText);
+        if (::chown(QFile::encodeName(path).constData(), 12345, 23456) != 0) {
+            notPermitted.append(row.name);
+            continue;
+        }
+        writeRoom = row.room;
+
+        EXPECT_EQ(replaceFileContents(path, newText, {.changeOwner = &refuseOwnerChange, .writeAt = &writeWithinRoom}),
+                  row.written);
+        const QByteArray expected = row.written ? newText : newText.left(row.overwritten) + oldText.mid(row.overwritten);
+        const QByteArray found = testing::readFile(path);
+        EXPECT_TRUE(found == expected) << "the file holds " << found.size() << " bytes, not " << expected.size();
+        EXPECT_EQ(testing::strayEntries(folder.path(), {"Pelvadra.ini"}), QStringList());
+    }
+    if (!notPermitted.isEmpty())
+        GTEST_SKIP() << "giving a file to another user is not permitted here (not privileged): "
+                     << notPermitted.join("; ").toStdString();
 }
 
 // A caller writing files in a row gets the replaced file held, so that freeing it
