@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QByteArray>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -11,7 +12,9 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <system_error>
 #include <unistd.h>
+#include <utility>
 
 #include "platform/capture/recorder/avi_salvage.h"
 #include "platform/core/unique_fd.h"
@@ -106,6 +109,22 @@ TEST(AviSalvage, WhatIsNoAviOfTheRecordersShapeIsLeftAlone) {
         EXPECT_EQ(result.frames, -1) << bytes.toHex().toStdString();
         EXPECT_EQ(result.problem, QString()) << "nothing of the recorder's to report on";
         EXPECT_EQ(file.read(), bytes);
+    }
+}
+
+// A file that cannot be opened was not repaired, and the recorder's report says why.
+TEST(AviSalvage, AFileThatCannotBeOpenedIsReported) {
+    QTemporaryDir dir;
+    const QString folder = dir.filePath(QStringLiteral("cut.avi"));  // a folder where the file should be
+    ASSERT_TRUE(QDir().mkdir(folder));
+    const QString missing = dir.filePath(QStringLiteral("gone.avi"));
+    for (const auto& [path, error] : {std::pair{folder, EISDIR}, std::pair{missing, ENOENT}}) {
+        SCOPED_TRACE(path.toStdString());
+        const auto result = finishCutAvi(path);
+        EXPECT_EQ(result.frames, -1);
+        const QString reason = QString::fromStdString(std::generic_category().message(error));
+        EXPECT_TRUE(result.problem.contains(QStringLiteral("could not be opened")) && result.problem.contains(reason))
+            << "\"" << result.problem.toStdString() << "\"";
     }
 }
 

@@ -136,7 +136,8 @@ bool DescriptorAccess::truncate(std::uint64_t length) { return ::ftruncate(fd_, 
 SalvageResult finishCutAvi(const QString& path) {
     const core::UniqueFd file(::open(QFile::encodeName(path).constData(), O_RDWR | O_NONBLOCK | O_CLOEXEC));
     struct stat info {};
-    if (file.get() < 0 || ::fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode)) return {};
+    if (!file.valid() || ::fstat(file.get(), &info) != 0) return failure("it could not be opened", errno);
+    if (!S_ISREG(info.st_mode)) return {};
     DescriptorAccess access(file.get());
     return finishCutAvi(access);
 }

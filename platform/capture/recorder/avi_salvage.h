@@ -47,7 +47,8 @@ struct SalvageResult {
     // undoing a step failed as well, as far as it could be put back).
     int frames = -1;
     // Why a file of the shape the recorder writes (RIFF AVI, header list, movie list)
-    // could not be finished; empty when it was, or was of no such shape.
+    // could not be finished, or why the file could not be opened; empty when it was
+    // finished, or was of no such shape.
     QString problem;
 };
 
