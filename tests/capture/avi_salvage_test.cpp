@@ -12,12 +12,16 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <optional>
+#include <string>
 #include <system_error>
-#include <unistd.h>
 #include <utility>
+#include <unistd.h>
+#include <vector>
 
 #include "platform/capture/recorder/avi_salvage.h"
 #include "platform/core/unique_fd.h"
+#include "tests/support/avi_reader.h"
 
 namespace {
 
@@ -42,13 +46,22 @@ QByteArray chunk(const char* id, const QByteArray& data) {
 QByteArray list(const char* type, const QByteArray& content) { return chunk("LIST", QByteArray(type, 4) + content); }
 
 // The start of a file as the muxer leaves it while writing: the header list with zero
-// totals, and a movie list whose size is still a placeholder. Offsets of the avih
-// flags and total: 44 and 48.
+// totals, and sizes that end the file and the movie list at the list's type. Offsets
+// of the avih flags and total: 44 and 48. Its stream, a small uncompressed picture at 25 frames a
+// second, is enough for avidemux to play the frames.
 QByteArray aviHead() {
-    const QByteArray avih = chunk("avih", QByteArray(56, '\0'));
-    const QByteArray strh = chunk("strh", QByteArray("vids") + QByteArray(52, '\0'));
-    const QByteArray hdrl = list("hdrl", avih + list("strl", strh));
-    return QByteArray("RIFF") + le32(0) + QByteArray("AVI ") + hdrl + QByteArray("LIST") + le32(0) + QByteArray("movi");
+    QByteArray avih(56, '\0');
+    avih.replace(0, 4, le32(40000));  // microseconds a frame
+    avih.replace(24, 4, le32(1));     // streams
+    avih.replace(32, 8, le32(4) + le32(2));
+    QByteArray strh = QByteArray("vids") + QByteArray(52, '\0');
+    strh.replace(20, 8, le32(1) + le32(25));  // scale and rate
+    QByteArray strf(40, '\0');              // BITMAPINFOHEADER: 4 x 2, 24 bits, uncompressed
+    strf.replace(0, 12, le32(40) + le32(4) + le32(2));
+    strf.replace(12, 4, QByteArray("\x01\x00\x18\x00", 4));
+    const QByteArray hdrl = list("hdrl", chunk("avih", avih) + list("strl", chunk("strh", strh) + chunk("strf", strf)));
+    const QByteArray movi = QByteArray("LIST") + le32(4) + QByteArray("movi");
+    return QByteArray("RIFF") + le32(quint32(4 + hdrl.size() + movi.size())) + QByteArray("AVI ") + hdrl + movi;
 }
 
 QByteArray frame(char fill, int size) { return chunk("00dc", QByteArray(size, fill)); }
@@ -129,31 +142,39 @@ TEST(AviSalvage, AFileThatCannotBeOpenedIsReported) {
 }
 
 // The file's real steps but one, which fails with `error`: a write after writing the
-// first half of its bytes, a cut before it starts.
+// first half of its bytes, a cut before it starts. Where the failure lasts (a disk that
+// stays full), every later write fails the same way.
 class FailingAccess final : public AviFileAccess {
 public:
     enum class Step { Write, Truncate };
-    FailingAccess(int fd, Step step, int call, int error) : real_(fd), step_(step), call_(call), error_(error) {}
+    FailingAccess(int fd, Step step, int call, int error, bool lasting)
+        : real_(fd), step_(step), call_(call), error_(error), lasting_(lasting) {}
 
     std::uint64_t size() override { return real_.size(); }
     bool read(std::uint64_t offset, void* data, std::size_t size) override { return real_.read(offset, data, size); }
     bool write(std::uint64_t offset, const void* data, std::size_t size) override {
-        if (step_ != Step::Write || ++calls_ != call_) return real_.write(offset, data, size);
+        if (step_ != Step::Write || !fails()) return real_.write(offset, data, size);
         real_.write(offset, data, size / 2);
         errno = error_;
         return false;
     }
     bool truncate(std::uint64_t length) override {
-        if (step_ != Step::Truncate || ++calls_ != call_) return real_.truncate(length);
+        if (step_ != Step::Truncate || !fails()) return real_.truncate(length);
         errno = error_;
         return false;
     }
 
 private:
+    bool fails() {
+        ++calls_;
+        return calls_ == call_ || (lasting_ && calls_ > call_);
+    }
+
     DescriptorAccess real_;
     const Step step_;
     const int call_;
     const int error_;
+    const bool lasting_;
     int calls_ = 0;
 };
 
@@ -164,10 +185,24 @@ QByteArray finished(const QByteArray& bytes) {
     return file.read();
 }
 
+// Plays through avidemux to its end, all `frames` of it, and says nothing it does not
+// hold: its index lists those frames, its totals are theirs or still zero.
+void expectPlays(const QString& path, int frames) {
+    const testsupport::AviInfo avi = testsupport::readAvi(path);
+    EXPECT_EQ(avi.dataChunks, frames);
+    EXPECT_EQ(avi.indexEntries, std::optional<int>(frames)) << "the index";
+    EXPECT_TRUE(avi.totalFrames == 0 || avi.totalFrames == quint32(frames)) << avi.totalFrames << " total frames";
+    EXPECT_TRUE(avi.length == 0 || avi.length == quint32(frames)) << "a stream length of " << avi.length;
+    const testsupport::DecodedVideo decoded = testsupport::decodeAvi(path, false);
+    EXPECT_TRUE(decoded.reachedEnd) << "avidemux played it to its end";
+    EXPECT_EQ(decoded.pts.size(), std::size_t(frames)) << "frames avidemux played";
+}
+
 // Whatever step fails, the file is either as it was or finished; only a full disk
 // gives up frames, to make room for the index. The index goes over the cut frame and,
-// where that is too short, past the end of the file; the header follows it, and the
-// rest of the cut frame is cut off last.
+// where that is too short, past the end of the file; the header's fields follow it one
+// by one, and the rest of the cut frame is cut off last. Where putting a field back
+// fails as well, the file plays all the same.
 TEST(AviSalvage, EveryFailingStepLeavesTheFileAsItWasOrFinished) {
     using Step = FailingAccess::Step;
     const QByteArray whole = aviHead() + frame('a', 100) + frame('b', 51);
@@ -176,39 +211,58 @@ TEST(AviSalvage, EveryFailingStepLeavesTheFileAsItWasOrFinished) {
     const QByteArray longFinished = finished(longCut);
     ASSERT_LT(longFinished.size(), longCut.size());
     struct Row {
-        const char* name;
+        std::string name;
         QByteArray bytes;
         Step step;
         int call;
         int error;
+        bool lasting;
         int frames;
-        QByteArray expected;
+        QByteArray expected;  // empty: not known to the byte
+        int plays;            // the frames it must play, or -1 where it is left as it was
     };
-    const Row rows[] = {
-        {"index past the end, disk full: a frame given up", shortCut, Step::Write, 1, ENOSPC, 1,
-         finished(aviHead() + frame('a', 100) + frame('b', 51).left(30))},
-        {"index past the end, I/O error", shortCut, Step::Write, 1, EIO, -1, shortCut},
-        {"index over the cut frame, after the part past the end", shortCut, Step::Write, 2, ENOSPC, -1, shortCut},
-        {"header, after the index past the end", shortCut, Step::Write, 3, ENOSPC, -1, shortCut},
-        {"index over the cut frame", longCut, Step::Write, 1, ENOSPC, -1, longCut},
-        {"header", longCut, Step::Write, 2, ENOSPC, -1, longCut},
+    std::vector<Row> rows = {
+        {"index past the end, disk full: a frame given up", shortCut, Step::Write, 1, ENOSPC, false, 1,
+         finished(aviHead() + frame('a', 100) + frame('b', 51).left(30)), 1},
+        {"index past the end, I/O error", shortCut, Step::Write, 1, EIO, false, -1, shortCut, -1},
+        {"index over the cut frame, after the part past the end", shortCut, Step::Write, 2, ENOSPC, false, -1,
+         shortCut, -1},
+        {"index over the cut frame", longCut, Step::Write, 1, ENOSPC, false, -1, longCut, -1},
         // Finished all the same: players read no further than the RIFF size says.
-        {"cutting off the rest of the cut frame", longCut, Step::Truncate, 1, EIO, 2,
-         longFinished + longCut.mid(longFinished.size())},
+        {"cutting off the rest of the cut frame", longCut, Step::Truncate, 1, EIO, false, 2,
+         longFinished + longCut.mid(longFinished.size()), 2},
     };
+    // The header's fields in the order they are written, after the index's writes.
+    const char* const fields[] = {"movie list size", "RIFF size", "total frames", "stream length", "has-index flag"};
+    struct Cut {
+        const char* name;
+        QByteArray bytes;
+        int indexWrites;
+    };
+    for (const Cut& cut : {Cut{"index past the end", shortCut, 2}, Cut{"index over the cut frame", longCut, 1}}) {
+        for (std::size_t field = 0; field < std::size(fields); ++field) {
+            const std::string name = std::string(fields[field]) + ", " + cut.name;
+            const int call = cut.indexWrites + 1 + int(field);
+            rows.push_back({name + ", once", cut.bytes, Step::Write, call, ENOSPC, false, -1, cut.bytes, -1});
+            rows.push_back({name + ", for good", cut.bytes, Step::Write, call, ENOSPC, true, -1, {}, 2});
+        }
+    }
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         Written file(row.bytes);
         const core::UniqueFd fd(::open(QFile::encodeName(file.path).constData(), O_RDWR | O_CLOEXEC));
         ASSERT_TRUE(fd.valid());
-        FailingAccess access(fd.get(), row.step, row.call, row.error);
+        FailingAccess access(fd.get(), row.step, row.call, row.error, row.lasting);
 
         const auto result = finishCutAvi(access);
         EXPECT_EQ(result.frames, row.frames);
         EXPECT_EQ(result.problem.isEmpty(), row.frames >= 0) << result.problem.toStdString();
         const QByteArray out = file.read();
-        EXPECT_TRUE(out == row.expected) << (row.expected == row.bytes ? "not as it was" : "not finished")
-                                         << ": " << out.size() << " bytes, RIFF size " << le32At(out, 4);
+        if (!row.expected.isEmpty()) {
+            EXPECT_TRUE(out == row.expected) << (row.expected == row.bytes ? "not as it was" : "not finished")
+                                             << ": " << out.size() << " bytes, RIFF size " << le32At(out, 4);
+        }
+        if (row.plays >= 0) expectPlays(file.path, row.plays);
     }
 }
 

@@ -97,6 +97,25 @@ std::vector<unsigned char> indexOf(const std::vector<Chunk>& frames, std::uint64
     return index;
 }
 
+bool readLe32(AviFileAccess& file, std::uint64_t offset, std::uint32_t& value) {
+    unsigned char bytes[4];
+    if (!file.read(offset, bytes, 4)) return false;
+    value = le32(bytes);
+    return true;
+}
+
+bool writeLe32(AviFileAccess& file, std::uint64_t offset, std::uint32_t value) {
+    unsigned char bytes[4];
+    putLe32(bytes, value);
+    return file.write(offset, bytes, 4);
+}
+
+// A 32-bit field of the header: where it is, what it holds and what it gets.
+struct HeaderField {
+    std::uint64_t offset;
+    std::uint32_t old, now;
+};
+
 SalvageResult failure(const char* what, int error) {
     return {-1, QStringLiteral("%1 (%2)").arg(QLatin1String(what),
                                                QString::fromStdString(std::generic_category().message(error)))};
@@ -144,7 +163,7 @@ SalvageResult finishCutAvi(const QString& path) {
 
 SalvageResult finishCutAvi(AviFileAccess& file) {
     const std::uint64_t size = file.size();
-    char riff[12];
+    unsigned char riff[12];
     if (!file.read(0, riff, 12) || std::memcmp(riff, "RIFF", 4) != 0 || std::memcmp(riff + 8, "AVI ", 4) != 0)
         return {};
     // The top-level lists: the header list and the movie list, whose size is still a
@@ -172,9 +191,11 @@ SalvageResult finishCutAvi(AviFileAccess& file) {
     if (chunkAt(file, at, size, chunk) && afterChunk(chunk) <= size)
         return {-1, QStringLiteral("it holds more after its frames than a cut (the parts of a file past 1 GiB)")};
 
-    // Everything before the movie list's contents: the header's fields to patch.
-    std::vector<unsigned char> header(moviData);
-    if (!file.read(0, header.data(), header.size())) return failure("it could not be read", errno);
+    // The header's fields to patch, as they stand.
+    std::uint32_t flags = 0, avihFrames = 0, strhLength = 0;
+    if (!readLe32(file, totals.avihFrames - 4, flags) || !readLe32(file, totals.avihFrames, avihFrames) ||
+        !readLe32(file, totals.strhLength, strhLength))
+        return failure("it could not be read", errno);
 
     // Each change is undone when a later one fails, so the file ends finished or as it was.
     for (;;) {
@@ -210,20 +231,28 @@ SalvageResult finishCutAvi(AviFileAccess& file) {
             undo();
             return failure("its index could not be written", error);
         }
-        // The header's fields, in one write, once the index they announce stands.
+        // The header's fields, once the index they announce stands, each on its own: a
+        // write cut short then leaves at most one field half new. First the sizes: the
+        // movie list's, which leads readers walking the lists to the index after it, then
+        // the file's; next the totals, and last the flag that has players use the index
+        // (as the muxer's own finish sets it; without it they ignore the index). After
+        // any of them the file plays as far as its frames go. They are put back in reverse.
         const auto count = std::uint32_t(frames.size());
-        std::vector<unsigned char> patched = header;
-        putLe32(&patched[4], std::uint32_t(length - 8));
-        putLe32(&patched[movi.offset + 4], std::uint32_t(end - moviData));
-        // The flags say the file has an index, as the muxer's own finish does; without
-        // that flag players ignore the index.
-        putLe32(&patched[totals.avihFrames - 4], le32(&header[totals.avihFrames - 4]) | kHasIndex);
-        putLe32(&patched[totals.avihFrames], count);
-        putLe32(&patched[totals.strhLength], count);
-        if (!file.write(0, patched.data(), patched.size())) {
+        const HeaderField fields[] = {
+            {movi.offset + 4, movi.size, std::uint32_t(end - moviData)},
+            {4, le32(riff + 4), std::uint32_t(length - 8)},
+            {totals.avihFrames, avihFrames, count},
+            {totals.strhLength, strhLength, count},
+            {totals.avihFrames - 4, flags, flags | kHasIndex},
+        };
+        for (std::size_t next = 0; next < std::size(fields); ++next) {
+            if (writeLe32(file, fields[next].offset, fields[next].now)) continue;
             const int error = errno;
-            file.write(0, header.data(), header.size());
-            undo();
+            // Put back in reverse, the one cut short first. Where one cannot be, the index
+            // that the fields still new may announce stays as well.
+            std::size_t left = next + 1;
+            while (left > 0 && writeLe32(file, fields[left - 1].offset, fields[left - 1].old)) --left;
+            if (left == 0) undo();
             return failure("its header could not be written", error);
         }
         // Last, the rest of the cut frame goes. Where that fails the file is finished all

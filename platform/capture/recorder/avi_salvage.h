@@ -5,7 +5,9 @@
 // whole stay, the index goes after them and the totals into the header, and the cut
 // frame is cut off. A disk still too full for the index gives up the last frames until
 // it fits. The room is taken before anything is overwritten and every step is undone
-// when a later one fails, so the file ends finished or as it was. A file that holds
+// when a later one fails, so the file ends finished or as it was. The header's fields
+// go one at a time, in an order that leaves the file playable after any of them; where
+// putting them back fails as well, the index they may announce stays. A file that holds
 // more after its frames than a cut (a file past 1 GiB, with the muxer's own index
 // chunks and further RIFF parts), or whose size the header's 32-bit fields cannot
 // hold, is left as it is. Any thread; the file must no longer be written.
