@@ -2,20 +2,36 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <algorithm>
 #include <atomic>
 #include <cstring>
-#include <mutex>
 
 #include "platform/jpeg/jpeg_codec.h"
 #include "platform/storage/replace_file.h"
 
 namespace ui {
 
+namespace {
+using Clock = std::chrono::steady_clock;
+
+// Never 0, which marks no encode under way.
+Clock::rep nowCount() { return std::max<Clock::rep>(1, Clock::now().time_since_epoch().count()); }
+}  // namespace
+
 struct TPicture::Graphic {
     QImage pixels;
-    mutable std::once_flag encodeOnce;
-    mutable std::vector<std::uint8_t> jpeg;
-    mutable std::atomic<bool> encoded{false};
+    // The first encode to finish, set once and owned by the graphic from then on.
+    std::atomic<const std::vector<std::uint8_t>*> jpeg{nullptr};
+    // When the earliest encode under way began (steady clock); 0 when none has.
+    std::atomic<Clock::rep> encodingSince{0};
+
+    Graphic() = default;
+    Graphic(const Graphic&) = delete;
+    Graphic& operator=(const Graphic&) = delete;
+    ~Graphic() { delete jpeg.load(); }
+    void keep(std::vector<std::uint8_t> data) {
+        jpeg.store(std::make_unique<const std::vector<std::uint8_t>>(std::move(data)).release());
+    }
 };
 
 TPicture TPicture::fromImage(const QImage& pixels) {
@@ -36,8 +52,7 @@ TPicture TPicture::fromJpeg(std::vector<std::uint8_t> data) {
     TPicture picture;
     picture.graphic_ = std::make_shared<Graphic>();
     picture.graphic_->pixels = std::move(pixels);
-    std::call_once(picture.graphic_->encodeOnce, [&] { picture.graphic_->jpeg = std::move(data); });
-    picture.graphic_->encoded = true;
+    picture.graphic_->keep(std::move(data));
     return picture;
 }
 
@@ -53,15 +68,43 @@ const std::vector<std::uint8_t>& TPicture::encode() const {
     static const std::vector<std::uint8_t> nothing;
     if (!graphic_) return nothing;
     Graphic& g = *graphic_;
-    std::call_once(g.encodeOnce, [&g] {
-        const jpeg::RgbView view{g.pixels.constBits(), g.pixels.width(), g.pixels.height(), g.pixels.bytesPerLine()};
-        g.jpeg = jpeg::encodeRgb(view, 90);
-        g.encoded = true;
-    });
-    return g.jpeg;
+    if (const auto* kept = g.jpeg.load(std::memory_order_acquire)) return *kept;
+    Clock::rep none = 0;
+    const Clock::rep now = nowCount();
+    return encodeAndKeep(g, g.encodingSince.compare_exchange_strong(none, now) ? now : 0);
 }
 
-bool TPicture::isEncoded() const { return graphic_ && graphic_->encoded.load(); }
+bool TPicture::encodeUnlessUnderWay() const {
+    if (!graphic_ || isEncoded()) return false;
+    Clock::rep none = 0;
+    const Clock::rep now = nowCount();
+    if (!graphic_->encodingSince.compare_exchange_strong(none, now)) return false;
+    encodeAndKeep(*graphic_, now);
+    return true;
+}
+
+const std::vector<std::uint8_t>& TPicture::encodeAndKeep(Graphic& g, Clock::rep claimed) {
+    std::unique_ptr<const std::vector<std::uint8_t>> mine;
+    try {
+        const jpeg::RgbView view{g.pixels.constBits(), g.pixels.width(), g.pixels.height(), g.pixels.bytesPerLine()};
+        mine = std::make_unique<const std::vector<std::uint8_t>>(jpeg::encodeRgb(view, 90));
+    } catch (...) {
+        if (claimed != 0) g.encodingSince.compare_exchange_strong(claimed, 0);
+        throw;
+    }
+    const std::vector<std::uint8_t>* kept = nullptr;
+    if (g.jpeg.compare_exchange_strong(kept, mine.get(), std::memory_order_acq_rel)) return *mine.release();
+    return *kept;  // another encode finished first; this copy goes
+}
+
+bool TPicture::isEncoded() const { return graphic_ && graphic_->jpeg.load(std::memory_order_acquire) != nullptr; }
+
+std::optional<Clock::time_point> TPicture::encodingSince() const {
+    if (!graphic_ || isEncoded()) return std::nullopt;
+    const Clock::rep since = graphic_->encodingSince.load();
+    if (since == 0) return std::nullopt;
+    return Clock::time_point(Clock::duration(since));
+}
 
 void TPicture::saveToFile(const QString& path) const {
     std::vector<core::UniqueFd> replacedFiles;

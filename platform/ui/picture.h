@@ -4,13 +4,16 @@
 // pixels and the encoding, so assigning is cheap and later changes of the source
 // never reach the copy.
 //
-// Main thread, except encode(), which any thread may call: it runs at most once
-// per encoding and all copies of the picture then share the result.
+// Main thread, except encode(), encodeUnlessUnderWay(), isEncoded() and
+// encodingSince(), which any thread may call: the first encode to finish is kept and
+// all copies of the picture then share it.
 
 #include <QImage>
 #include <QString>
+#include <chrono>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <vector>
 
@@ -45,9 +48,18 @@ public:
     // The pixels, 24-bit RGB; a null image when empty.
     const QImage& image() const;
 
-    // JPEG at quality 90, baseline. Encoded once; thread-safe. Empty picture: empty data.
+    // JPEG at quality 90, baseline, kept once made. Empty picture: empty data. It never
+    // waits for another thread: where another thread's encode is under way (on a core
+    // that a busier program may keep from it), this one encodes a copy of its own, and
+    // whichever finishes first is kept, the other dropped.
     const std::vector<std::uint8_t>& encode() const;
+    // Encodes unless the picture is empty, encoded, or being encoded on some thread
+    // already; whether this call encoded it.
+    bool encodeUnlessUnderWay() const;
     bool isEncoded() const;
+    // When the encode under way began (the earliest, where several are); none when the
+    // picture is empty, encoded, or nobody is encoding it.
+    std::optional<std::chrono::steady_clock::time_point> encodingSince() const;
 
     // Empty picture: nothing happens, no file is touched. Otherwise the JPEG data goes
     // to a temporary file beside `path`, flushed and then renamed over it, so a full
@@ -64,6 +76,9 @@ public:
 
 private:
     struct Graphic;
+    // Encodes on this thread and keeps the result unless another encode finished first;
+    // `claimed` is the start this thread marked as under way (0 for none), unmarked on failure.
+    static const std::vector<std::uint8_t>& encodeAndKeep(Graphic& g, std::chrono::steady_clock::rep claimed);
     std::shared_ptr<Graphic> graphic_;
 };
 

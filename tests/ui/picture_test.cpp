@@ -4,9 +4,12 @@
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <atomic>
+#include <chrono>
 #include <functional>
 #include <set>
 #include <string>
+#include <thread>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -15,6 +18,7 @@
 #include "platform/ui/picture.h"
 #include "platform/ui/picture_placement.h"
 #include "tests/support/jpeg_facts.h"
+#include "tests/support/parked_thread.h"
 #include "tests/support/private_mounts.h"
 
 namespace {
@@ -193,6 +197,37 @@ TEST(Picture, SavesJpegOnceEncodedAndReportsFailuresByPath) {
         EXPECT_EQ(QString::fromUtf8(e.what()),
                   QStringLiteral("Cannot create file \"%1\". Is a directory").arg(dir.filePath(QStringLiteral("ev5.jpg"))));
     }
+}
+
+// Another thread's encode under way, that thread kept off its core (held here): an
+// encode on this thread makes its own copy rather than wait, and whichever finishes
+// first is what every caller gets.
+TEST(Picture, EncodeNeverWaitsForAnotherUnderWayAndTheFirstFinishedIsKept) {
+    for (int attempt = 0; attempt < 20; ++attempt) {
+        const ui::TPicture picture = ui::TPicture::fromImage(noiseImage(2000, 1500));
+        std::atomic<const std::vector<std::uint8_t>*> fromOther{nullptr};
+        std::jthread other([&] { fromOther = &picture.encode(); });
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (!picture.encodingSince() && !picture.isEncoded() && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        testsupport::ParkedThread held(other.native_handle());
+        ASSERT_TRUE(held.holding());
+        if (picture.isEncoded()) continue;  // it finished before it was held: again
+        EXPECT_TRUE(picture.encodingSince()) << "the other thread's encode is under way";
+        EXPECT_FALSE(picture.encodeUnlessUnderWay());
+        const testsupport::LetGoLate letGo(held);
+        const std::vector<std::uint8_t>& here = picture.encode();
+        EXPECT_FALSE(letGo.fired()) << "the encode waited for the held thread";
+        EXPECT_TRUE(picture.isEncoded());
+        EXPECT_FALSE(picture.encodingSince());
+        held.release();
+        other.join();
+        EXPECT_EQ(fromOther.load(), &here) << "the later encode gives the one kept";
+        EXPECT_EQ(here, ui::TPicture::fromImage(picture.image()).encode());
+        EXPECT_FALSE(picture.encodeUnlessUnderWay()) << "encoded already";
+        return;
+    }
+    FAIL() << "the other thread was never held in the middle of an encode";
 }
 
 TEST(Picture, SaveReplacesWhateverStandsAtThePathOrFailsLeavingItAsItWas) {
