@@ -140,8 +140,9 @@ void TFFoto::mover_fotos(const QString& destino) {
     if (!QDir(folder).exists()) QDir().mkdir(folder);
 
     // The slots are encoded on the pool, most of them while the event waited; the files
-    // are written here in slot order. Waiting for a slot's encoding, this thread does
-    // what no worker has taken yet, and a save encodes its slot itself when nobody has.
+    // are written here in slot order. A slot no worker has taken is encoded here; one a
+    // worker has is waited for only while that worker keeps pace (it may be kept off its
+    // core by another program), doing meanwhile what no worker has taken yet.
     // The older photographs the saves replace are held and freed on a worker afterwards
     // (a save that fails lets go of them and tries again, in case it wanted their room).
     // Pictures still queued when this ends (a failed write) are not worth encoding.
@@ -150,8 +151,7 @@ void TFFoto::mover_fotos(const QString& destino) {
     std::vector<core::UniqueFd> replaced;
     for (int slot = 1; slot <= kRingSlots; ++slot) {
         const ui::TPicture& picture = fotos[static_cast<std::size_t>(slot)];
-        while (!picture.isEmpty() && !picture.isEncoded() && photographPool_.runOneHere()) {
-        }
+        photographPool_.finish(picture);
         ui::TImage* thumbnail = Image[static_cast<std::size_t>(slot)];
         thumbnail->Picture().assign(picture);
         thumbnail->pictureChanged();

@@ -1,10 +1,16 @@
-// The photograph pool on its own: pictures are encoded once, by workers or by the caller,
-// a pool that cannot start a thread still gets every picture encoded, files handed
-// over are closed, and each worker keeps to a core of its own.
+// The photograph pool on its own: pictures are encoded by workers or by the caller, a
+// pool that cannot start a thread still gets every picture encoded, files handed over
+// are closed, each worker keeps to a core of its own, and the caller never waits on a
+// worker held off its core.
 #include <gtest/gtest.h>
 
 #include <QImage>
 #include <algorithm>
+#include <array>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <unistd.h>
 #include <fcntl.h>
 #include <atomic>
 #include <chrono>
@@ -16,8 +22,17 @@
 #include "platform/jpeg/jpeg_codec.h"
 #include "platform/threads/core_affinity.h"
 #include "station/photograph_pool.h"
+#include "tests/support/parked_thread.h"
 
 namespace {
+
+#if defined(__SANITIZE_THREAD__)
+constexpr bool kThreadSanitizer = true;
+#elif defined(__has_feature)
+constexpr bool kThreadSanitizer = __has_feature(thread_sanitizer);
+#else
+constexpr bool kThreadSanitizer = false;
+#endif
 
 std::vector<ui::TPicture> pictures(int count) {
     std::vector<ui::TPicture> result;
@@ -110,6 +125,107 @@ TEST(PhotographPool, SizedToTheCoresAllowedKeepsEachWorkerOnOneOfItsOwnNotTheFir
             EXPECT_EQ(used.size(), workers.size());
         });
     }
+}
+
+// Starts real threads and records each one's handle and kernel thread id.
+struct RecordingStarter {
+    std::vector<pthread_t> handles;  // the owner's thread writes them
+    std::array<std::atomic<pid_t>, 8> ids{};
+    PhotographPool::ThreadStarter starter() {
+        return [this](PhotographPool::WorkerBody body) {
+            const std::size_t index = handles.size();
+            std::jthread thread([this, index, body = std::move(body)](std::stop_token stop) {
+                ids[index] = gettid();
+                body(std::move(stop));
+            });
+            handles.push_back(thread.native_handle());
+            return thread;
+        };
+    }
+};
+
+// Whether the thread sleeps (state S: a worker waiting for work), within a while.
+bool asleepSoon(const std::atomic<pid_t>& id) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (id != 0) {
+            std::ifstream stat("/proc/self/task/" + std::to_string(id.load()) + "/stat");
+            const std::string line((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+            const auto end = line.rfind(')');
+            if (end != std::string::npos && end + 2 < line.size() && line[end + 2] == 'S') return true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return false;
+}
+
+// Noise at three megapixels: an encode long enough to hold its thread in the middle of it.
+ui::TPicture slowPicture(int seed) {
+    QImage image(2000, 1500, QImage::Format_RGB888);
+    std::uint32_t state = 2463534242u + static_cast<std::uint32_t>(seed);
+    for (int y = 0; y < image.height(); ++y) {
+        uchar* row = image.scanLine(y);
+        for (int x = 0; x < image.width() * 3; ++x) {
+            state ^= state << 13;
+            state ^= state >> 17;
+            state ^= state << 5;
+            row[x] = static_cast<uchar>(state);
+        }
+    }
+    return ui::TPicture::fromImage(image);
+}
+
+// A worker kept off its core by another program, in the middle of a picture it took: the
+// owner's thread encodes the picture itself rather than wait for it.
+TEST(PhotographPool, FinishEncodesHereAPictureWhoseWorkerIsHeldOffItsCore) {
+    RecordingStarter threads;
+    PhotographPool pool(1, threads.starter());
+    ASSERT_EQ(pool.workerCount(), 1u);
+    for (int attempt = 0; attempt < 20; ++attempt) {
+        const ui::TPicture picture = slowPicture(attempt);
+        pool.submit(picture);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (!picture.encodingSince() && !picture.isEncoded() && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        ASSERT_TRUE(picture.encodingSince() || picture.isEncoded()) << "the worker takes the picture";
+        testsupport::ParkedThread held(threads.handles.front());
+        ASSERT_TRUE(held.holding());
+        if (picture.isEncoded()) continue;  // it finished before it was held: again
+        const testsupport::LetGoLate letGo(held);
+        pool.finish(picture);
+        EXPECT_FALSE(letGo.fired()) << "the owner's thread waited for the held worker";
+        ASSERT_TRUE(picture.isEncoded());
+        const QImage& image = picture.image();
+        EXPECT_EQ(picture.encode(), jpeg::encodeRgb({image.constBits(), image.width(), image.height(), image.bytesPerLine()}, 90));
+        return;
+    }
+    FAIL() << "the worker was never held in the middle of an encode";
+}
+
+// Work queued while a sleeping worker is held, and queued again after another worker has
+// gone back to sleep: neither waits for the held worker to leave its sleep (a condition
+// variable's notify may).
+TEST(PhotographPool, SubmitNeverWaitsForASleepingWorkerHeldOffItsCore) {
+    if (kThreadSanitizer)
+        GTEST_SKIP() << "the thread sanitizer holds a signal back until its thread calls into a library, "
+                        "and a sleeping worker makes no such call";
+    RecordingStarter threads;
+    PhotographPool pool(2, threads.starter());
+    ASSERT_EQ(pool.workerCount(), 2u);
+    ASSERT_TRUE(asleepSoon(threads.ids[0]));
+    ASSERT_TRUE(asleepSoon(threads.ids[1]));
+    const auto all = pictures(2);
+    {
+        testsupport::ParkedThread held(threads.handles[0]);
+        ASSERT_TRUE(held.holding());
+        const testsupport::LetGoLate letGo(held);
+        pool.submit(all[0]);  // the other worker encodes it and sleeps again
+        ASSERT_TRUE(waitUntilEncoded({all[0]}));
+        ASSERT_TRUE(asleepSoon(threads.ids[1]));
+        pool.submit(all[1]);
+        EXPECT_FALSE(letGo.fired()) << "queueing waited for the held worker";
+    }
+    ASSERT_TRUE(waitUntilEncoded(all));
 }
 
 TEST(PhotographPool, WithoutThreadsTheCallerEncodesEverythingQueued) {
