@@ -13,7 +13,8 @@
 //   not the pool;
 // - event: twelve frames stored through the per-frame handler while an event waits,
 //   six at once and six a frame period apart, each handed to the pool as it is stored;
-//   the time from the last one stored to the twelfth file.
+//   the time from the last one stored to the twelfth file, and again beside the slowest
+//   with the loops the longest this thread waited for a core in one.
 // Each repetition is one run with its own figures; the "max" row is the worst run.
 // Needs root (real-time class, negative nice); on fewer than five cores it is skipped.
 #include <benchmark/benchmark.h>
@@ -87,9 +88,9 @@ Timed writeFreshSlots(TFFoto& w, const std::vector<QImage>& pictures) {
     return {ms, queuedForACoreMs() - queuedBefore};
 }
 
-// Twelve frames stored while an event waits, then its files; milliseconds from the last
-// frame stored to the twelfth file.
-double writeEvent(TFFoto& w, const std::vector<capture::VideoFrame>& frames) {
+// Twelve frames stored while an event waits, then its files; from the last frame stored
+// to the twelfth file.
+Timed writeEvent(TFFoto& w, const std::vector<capture::VideoFrame>& frames) {
     w.en_evento = true;
     w.indice_final = 0;  // no slot: the ring does not hold
     QElapsedTimer clock;
@@ -97,17 +98,19 @@ double writeEvent(TFFoto& w, const std::vector<capture::VideoFrame>& frames) {
         if (i >= frames.size() / 2) std::this_thread::sleep_for(kFramePeriod);
         w.VLGenericFilter1ProcessData(frames[i]);
     }
+    const double queuedBefore = queuedForACoreMs();
     clock.start();
     w.mover_fotos(QStringLiteral("EVENT"));
     const double ms = msSince(clock);
     w.en_evento = false;
-    return ms;
+    return {ms, queuedForACoreMs() - queuedBefore};
 }
 
 struct Figures {
     std::vector<double> fresh;
     std::vector<double> freshQueued;
     std::vector<double> event;
+    std::vector<double> eventQueued;
 };
 
 void BM_EventPhotographsBesideBusyCores(benchmark::State& state, benchsupport::BusyPriority priority) {
@@ -137,7 +140,9 @@ void BM_EventPhotographsBesideBusyCores(benchmark::State& state, benchsupport::B
             figures.fresh.push_back(fresh.ms);
             figures.freshQueued.push_back(fresh.queuedMs);
             std::this_thread::sleep_for(kFramePeriod);
-            figures.event.push_back(writeEvent(w, frames));
+            const Timed event = writeEvent(w, frames);
+            figures.event.push_back(event.ms);
+            figures.eventQueued.push_back(event.queuedMs);
         }
     };
     for (auto _ : state) {
@@ -171,6 +176,7 @@ void BM_EventPhotographsBesideBusyCores(benchmark::State& state, benchsupport::B
     state.counters["event_idle_median_ms"] = median(idle.event);
     state.counters["event_busy_median_ms"] = median(busy.event);
     state.counters["event_busy_max_ms"] = maximum(busy.event);
+    state.counters["event_busy_main_queued_max_ms"] = maximum(busy.eventQueued);
 }
 void withStatistics(benchmark::internal::Benchmark* b) {
     b->Args({768, 1024})
