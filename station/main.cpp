@@ -44,6 +44,11 @@ int main(int, char** argv) {
     FFoto->show();
     ui::closeOnTerminationSignals(FFoto.get());
     const int rc = application.exec();
+    // A failure held by an event that the closing cut short was posted to a loop that has
+    // now returned. The operator, or a termination signal, asked the program to end: it is
+    // written to the standard error, not shown in a box nobody may close, which would hold
+    // the settings written below until the program was killed.
+    ui::Application::deliverHeldFailures(ui::Application::writeToStandardError);
 
     // The windows go in the reverse order of their creation; the settings file is
     // written as the main window's storage goes.

@@ -54,8 +54,16 @@ void Application::showFailure(const QString& message) {
     } else if (defaultHandler()) {
         defaultHandler()(message);
     } else {
-        qCritical("%s", qUtf8Printable(message));
+        writeToStandardError(message);
     }
+}
+
+void Application::writeToStandardError(const QString& message) { qCritical("%s", qUtf8Printable(message)); }
+
+void Application::deliverHeldFailures(const FailureHandler& deliver) {
+    QStringList failures;
+    failures.swap(held().failures);
+    for (const QString& failure : failures) deliver(failure);
 }
 
 Application::FailureHold::FailureHold() { ++held().holds; }

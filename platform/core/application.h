@@ -21,6 +21,8 @@ public:
     static void setFailureHandler(FailureHandler handler);
     // Hands the failure to the handler, or keeps it while a FailureHold lives.
     static void showFailure(const QString& message);
+    // Writes the failure to the standard error, one line.
+    static void writeToStandardError(const QString& message);
 
     // While one lives, failures that reach showFailure are kept instead of shown; when
     // the last one ends they are shown from the event loop, in the order they came, each
@@ -35,6 +37,10 @@ public:
         FailureHold(const FailureHold&) = delete;
         FailureHold& operator=(const FailureHold&) = delete;
     };
+    // Hands the failures kept by ended holds, which the event loop has not shown yet, to
+    // `deliver` now, each once: for a program whose event loop has returned and will not
+    // come round to them. The posted show then finds none. Call when no hold lives.
+    static void deliverHeldFailures(const FailureHandler& deliver);
 
     // Shows the exception being handled; call only inside a catch block.
     static void handleCurrentException();

@@ -55,4 +55,24 @@ TEST_F(FailureHoldTest, AHoldLivingWhenTheyAreToBeShownKeepsThemUntilItEnds) {
     EXPECT_EQ(FailureRecorder::messages(), (QStringList{"first", "second"}));
 }
 
+// The program ends while the show is still posted: the event loop has returned and
+// will not come round to it.
+TEST_F(FailureHoldTest, FailuresWhoseShowTheEndedLoopLeftPostedAreDeliveredOnceByTheFlush) {
+    {
+        const Application::FailureHold hold;
+        Application::showFailure(QStringLiteral("first"));
+        Application::showFailure(QStringLiteral("second"));
+    }
+    ASSERT_TRUE(FailureRecorder::messages().isEmpty()) << "the show is posted, not run";
+    QStringList delivered;
+    Application::deliverHeldFailures([&](const QString& message) { delivered << message; });
+    EXPECT_EQ(delivered, (QStringList{"first", "second"}));
+    EXPECT_TRUE(FailureRecorder::messages().isEmpty()) << "the flush goes to its own handler";
+    // A loop that does come round to the posted show finds nothing left to show.
+    Application::processMessages();
+    EXPECT_TRUE(FailureRecorder::messages().isEmpty());
+    Application::deliverHeldFailures([&](const QString& message) { delivered << message; });
+    EXPECT_EQ(delivered.size(), 2);
+}
+
 }  // namespace
