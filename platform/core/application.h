@@ -29,7 +29,9 @@ public:
     // once. The failure handler may be a message box, whose modal loop holds everything
     // below it until the operator closes it: work that dispatches messages and must not
     // wait for the operator (an event writing its photographs) holds the failures raised
-    // inside it until it is done.
+    // inside it until it is done. While readings come back to back the failures wait
+    // longer: their show, run from inside the next event's wait, is held again (a box
+    // there would hold that wait), so they come out at the first pause between events.
     class FailureHold {
     public:
         FailureHold();
