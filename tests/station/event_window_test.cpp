@@ -7,7 +7,12 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QTimer>
 #include <atomic>
+#include <condition_variable>
+#include <gst/gst.h>
+#include <mutex>
+#include <optional>
 
 #include "platform/capture/camera/capture.h"
 #include "platform/core/application.h"
@@ -49,6 +54,49 @@ public:
 private:
     capture::TVLDSCapture& capture_;
     std::atomic<int> count_{0};
+};
+
+// Holds the camera at the first frame it numbers `frame` or later (from 0, the number
+// the camera stamps as the buffer's offset): the streaming thread waits inside this sink,
+// linked after the window's, so the window has that frame and the camera makes no other
+// until released. Without a queue in the capture, the camera draws on that thread.
+class CameraHold : public capture::FrameSink {
+public:
+    CameraHold(capture::TVLDSCapture& capture, std::uint64_t frame) : capture_(capture), frame_(frame) {
+        capture_.linkSink(this);
+    }
+    ~CameraHold() override {
+        release();
+        capture_.unlinkSink(this);
+    }
+    void frameArrived(const capture::VideoFrame& frame) override {
+        const GstBuffer* buffer = frame.buffer();
+        if (buffer == nullptr || GST_BUFFER_OFFSET(buffer) == GST_BUFFER_OFFSET_NONE || GST_BUFFER_OFFSET(buffer) < frame_) return;
+        std::unique_lock lock(mutex_);
+        if (released_) return;
+        heldAt_ = GST_BUFFER_OFFSET(buffer);
+        wake_.wait(lock, [this] { return released_; });
+    }
+    void stopWaiting() override { release(); }
+    void streamEnded() override {}
+    // The number of the frame the camera is held at, once it is.
+    std::optional<std::uint64_t> heldAt() const {
+        std::lock_guard lock(mutex_);
+        return heldAt_;
+    }
+    void release() {
+        std::lock_guard lock(mutex_);
+        released_ = true;
+        wake_.notify_all();
+    }
+
+private:
+    capture::TVLDSCapture& capture_;
+    const std::uint64_t frame_;
+    mutable std::mutex mutex_;
+    std::condition_variable wake_;
+    std::optional<std::uint64_t> heldAt_;  // guarded by mutex_
+    bool released_ = false;                // guarded by mutex_
 };
 
 // The virtual camera's settings, read when the window builds its capture.
@@ -153,15 +201,21 @@ TEST_F(EventWindow, SlowCameraKeepsTheRingFreshForEveryEvent) {
 // that runs the window's messages and returns only when released, here once the event's
 // photographs are on disk (or after a long while, when they do not come).
 TEST_F(EventWindow, ACameraFailingWhileAnEventWaitsHoldsNeitherTheEventNorItsPhotographs) {
-    constexpr int kFailAfter = 16;
+    // The camera passes its frames 0 .. kFailAfter-1 and fails at the next. It is held at
+    // frame kReadingAt until the event waits, so the reading comes after a full ring and
+    // four frames before the failure, however late the test gets to it: the event, which
+    // waits for six stored frames, can store at most five (the held one among them)
+    // before the failure cuts it short.
+    constexpr int kFailAfter = 20;
+    constexpr int kReadingAt = kFailAfter - 4;
     TFFoto* w = nullptr;
     {
-        const CameraSettings camera(2, kFailAfter);  // slow, so the reading surely comes before the failure
+        const CameraSettings camera(2, kFailAfter);
         TFFotoEnvironment environment;  // the station's own bound: 2 s without a stored frame ends a wait
         w = &createAndShow(environment);
     }
     ASSERT_TRUE(w->VLDSCapture1->Running());
-    const CameraFrames frames(*w->VLDSCapture1);
+    CameraHold hold(*w->VLDSCapture1, kReadingAt);
     bool failedWhileWaiting = false;
     QObject::connect(w->VLDSCapture1.get(), &capture::TVLDSCapture::errorOccurred, w,
                      [&] { failedWhileWaiting = w->en_evento; });
@@ -174,8 +228,14 @@ TEST_F(EventWindow, ACameraFailingWhileAnEventWaitsHoldsNeitherTheEventNorItsPho
     });
     const auto restoreHandler = qScopeGuard([] { testsupport::FailureRecorder::install(); });
 
-    // A full ring, and the reading four frames before the camera fails: the event waits for six.
-    ASSERT_TRUE(testsupport::pumpUntil([&] { return frames.count() >= kFailAfter - 4; }, 60s));
+    ASSERT_TRUE(testsupport::pumpUntil([&] { return hold.heldAt().has_value() || !shown.isEmpty(); }, 60s));
+    ASSERT_TRUE(hold.heldAt().has_value()) << "the camera failed before it was held";
+    // The camera goes on once the event waits; the wait runs the timers.
+    QTimer releaseWhileWaiting;
+    QObject::connect(&releaseWhileWaiting, &QTimer::timeout, [&] {
+        if (w->en_evento) hold.release();
+    });
+    releaseWhileWaiting.start(10ms);
     w->edObra->setFocus();
     testsupport::typeText(w->edObra, QStringLiteral("FALLO"));
     testsupport::pressKey(w->edObra, Qt::Key_Return);
