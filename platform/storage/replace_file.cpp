@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "platform/core/unique_fd.h"
+#include "platform/core/write_all.h"
 
 namespace storage {
 
@@ -56,24 +57,8 @@ private:
     QByteArray path_;
 };
 
-// Writes `size` bytes from `data` at `offset`; false with errno set (ENOSPC for a
-// write cut short by a full disk).
 bool writeAllAt(const FileCalls& calls, int fd, const char* data, qsizetype size, off_t offset) {
-    while (size > 0) {
-        const ssize_t written = calls.writeAt(fd, data, static_cast<size_t>(size), offset);
-        if (written < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        if (written == 0) {
-            errno = ENOSPC;
-            return false;
-        }
-        data += written;
-        size -= written;
-        offset += written;
-    }
-    return true;
+    return core::writeAllAt(fd, data, static_cast<std::size_t>(size), offset, calls.writeAt);
 }
 
 bool writeAll(const FileCalls& calls, int fd, const QByteArray& bytes) {

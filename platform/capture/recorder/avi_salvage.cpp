@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/core/unique_fd.h"
+#include "platform/core/write_all.h"
 
 namespace capture::recorder {
 namespace {
@@ -135,19 +136,7 @@ bool DescriptorAccess::read(std::uint64_t offset, void* data, std::size_t size) 
 }
 
 bool DescriptorAccess::write(std::uint64_t offset, const void* data, std::size_t size) {
-    const auto* bytes = static_cast<const char*>(data);
-    while (size > 0) {
-        const ssize_t written = ::pwrite(fd_, bytes, size, off_t(offset));
-        if (written < 0 && errno == EINTR) continue;
-        if (written <= 0) {
-            if (written == 0) errno = ENOSPC;
-            return false;
-        }
-        bytes += written;
-        size -= std::size_t(written);
-        offset += std::uint64_t(written);
-    }
-    return true;
+    return core::writeAllAt(fd_, data, size, off_t(offset));
 }
 
 bool DescriptorAccess::truncate(std::uint64_t length) { return ::ftruncate(fd_, off_t(length)) == 0; }
