@@ -29,16 +29,14 @@ HeldFailures& held() {
 }
 
 void showHeldFailures() {
-    QStringList failures;
-    failures.swap(held().failures);
     // A hold begun since (an event run from the event loop first) keeps them again.
-    for (const QString& failure : failures) {
+    Application::deliverHeldFailures([](const QString& failure) {
         try {
             Application::showFailure(failure);
         } catch (...) {
             // A failing failure handler must not take the event loop down with it.
         }
-    }
+    });
 }
 }  // namespace
 
