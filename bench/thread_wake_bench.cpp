@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/threads/core_affinity.h"
+#include "station/photograph_pool.h"
 
 namespace {
 
@@ -33,7 +34,7 @@ double percentile(std::vector<double> values, double p) {
 }
 
 void BM_IdleWorkersWakeUp(benchmark::State& state) {
-    const auto workers = static_cast<unsigned>(std::max<std::size_t>(2, threads::allowedCores().size()) - 1);
+    const auto workers = static_cast<unsigned>(PhotographPool::defaultWorkerCount());
     std::mutex mutex;
     std::condition_variable wake;
     std::condition_variable done;

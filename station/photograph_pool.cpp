@@ -11,6 +11,8 @@ namespace {
 // measured taking, so that a worker is given time enough until the pace is known.
 constexpr std::int64_t kFirstNsPerMegapixel = 4'000'000;
 
+double megapixels(const ui::TPicture& picture) { return static_cast<double>(picture.width()) * picture.height() / 1e6; }
+
 }  // namespace
 
 std::size_t PhotographPool::defaultWorkerCount() {
@@ -171,18 +173,17 @@ bool PhotographPool::encodeUnlessUnderWay(const ui::TPicture& picture) {
 }
 
 void PhotographPool::learnPace(const ui::TPicture& picture, Clock::duration took) {
-    const double megapixels = static_cast<double>(picture.width()) * picture.height() / 1e6;
-    if (megapixels <= 0) return;
+    const double size = megapixels(picture);
+    if (size <= 0) return;
     // A moving average, each encode an eighth of it; one that took far longer (its thread
     // kept off its core) counts as twice the average, so it cannot swamp the rest.
     const std::int64_t pace = nsPerMegapixel_.load(std::memory_order_relaxed);
     const auto measured = static_cast<std::int64_t>(
-        static_cast<double>(std::chrono::duration_cast<std::chrono::nanoseconds>(took).count()) / megapixels);
+        static_cast<double>(std::chrono::duration_cast<std::chrono::nanoseconds>(took).count()) / size);
     nsPerMegapixel_.store(pace + (std::min(measured, 2 * pace) - pace) / 8, std::memory_order_relaxed);
 }
 
 PhotographPool::Clock::duration PhotographPool::expectedEncode(const ui::TPicture& picture) const {
-    const double megapixels = static_cast<double>(picture.width()) * picture.height() / 1e6;
     return std::chrono::nanoseconds(
-        static_cast<std::int64_t>(megapixels * static_cast<double>(nsPerMegapixel_.load(std::memory_order_relaxed))));
+        static_cast<std::int64_t>(megapixels(picture) * static_cast<double>(nsPerMegapixel_.load(std::memory_order_relaxed))));
 }
